@@ -1,0 +1,42 @@
+// One item of a read or write list: element type, address, element size, element count.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace peltovar {
+
+enum class ElementType : std::uint8_t { integer, logical, character, real, complex };
+
+struct ItemDescriptor {
+    ElementType type = ElementType::integer;
+    void* address = nullptr;
+    std::int32_t elementSize = 4;  // bytes of one element (one component for complex)
+    std::int32_t count = 1;        // elements; 0 or less: the item is passed over
+
+    static ItemDescriptor integer(std::int32_t* p, std::int32_t n = 1) {
+        return {ElementType::integer, p, 4, n};
+    }
+    static ItemDescriptor integer(const std::int32_t* p, std::int32_t n = 1) {
+        return {ElementType::integer, const_cast<std::int32_t*>(p), 4, n};
+    }
+    static ItemDescriptor real(double* p, std::int32_t n = 1) {
+        return {ElementType::real, p, 8, n};
+    }
+    static ItemDescriptor real(const double* p, std::int32_t n = 1) {
+        return {ElementType::real, const_cast<double*>(p), 8, n};
+    }
+    // A fixed-length character string of `length` bytes (one element).
+    static ItemDescriptor text(char* p, std::int32_t length) {
+        return {ElementType::character, p, length, 1};
+    }
+    static ItemDescriptor text(const char* p, std::int32_t length) {
+        return {ElementType::character, const_cast<char*>(p), length, 1};
+    }
+    // `count` one-byte character elements (a flag array).
+    static ItemDescriptor characters(const char* p, std::int32_t n) {
+        return {ElementType::character, const_cast<char*>(p), 1, n};
+    }
+};
+
+}  // namespace peltovar

@@ -1,0 +1,49 @@
+// Everything the engine asks of the operating system, behind one narrow
+// interface: standard streams, files by name, the clock, the command line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace peltovar {
+
+enum class OpenAccess { readWrite, readOnly, writeOnly };
+
+struct LocalDateTime {
+    int day = 1, month = 1, year = 1970, hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+
+inline constexpr int STDIN_HANDLE = 0;
+inline constexpr int STDOUT_HANDLE = 1;
+inline constexpr int STDERR_HANDLE = 2;
+
+// Failures are reported as errno values (<cerrno>) in `error`.
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    virtual bool isCharacterDevice(int handle) = 0;
+    // Reads up to `size` bytes; returns the count, 0 at end of data, -1 on failure.
+    virtual long readBytes(int handle, char* buffer, long size, int& error) = 0;
+    // Writes all `size` bytes or fails: returns false with `error` set.
+    virtual bool writeBytes(int handle, const char* data, long size, int& error) = 0;
+
+    virtual bool fileExists(const std::string& name) = 0;
+    // Opens an existing file (create false) or creates a new one that must not
+    // exist yet (create true). Returns a handle (3 or more) or -1 with `error`.
+    virtual int openFile(const std::string& name, OpenAccess access, bool create, int& error) = 0;
+    virtual bool seekRelative(int handle, long offset) = 0;
+    // Cuts the file at its current position.
+    virtual bool truncateHere(int handle, int& error) = 0;
+    virtual void closeFile(int handle) = 0;
+    // The full path of a name, completed from the current directory.
+    virtual std::string fullPath(const std::string& name) = 0;
+
+    virtual LocalDateTime localDateTime() = 0;
+
+    // Command-line arguments after the program's name, numbered from 1.
+    virtual int argumentCount() = 0;
+    virtual std::string argument(int number) = 0;
+};
+
+}  // namespace peltovar

@@ -1,0 +1,78 @@
+// The record I/O engine as the program sees it: units, formatted and
+// list-directed writes, free-format and formatted reads, the stop and the
+// run-time error report.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "recordio/format_program.h"
+#include "recordio/item_descriptor.h"
+
+namespace peltovar {
+
+class Platform;
+
+// The console unit, written * in a statement.
+inline constexpr int CONSOLE_UNIT = -32768;
+
+enum class OpenStatus { OLD, UNKNOWN };
+
+// Thrown when the run ends (stop, fatal stop, run-time error): every unit has
+// been written out and closed and everything has been reported; the program's
+// entry returns exitStatus.
+struct RunEnded {
+    int exitStatus;
+};
+
+class RecordIoEngine;
+
+class RecordIo {
+public:
+    explicit RecordIo(Platform& platform);
+    ~RecordIo();
+    RecordIo(const RecordIo&) = delete;
+    RecordIo& operator=(const RecordIo&) = delete;
+
+    // Connects a unit to a file or device; a failure is a run-time error (OPEN).
+    void openUnit(int unit, std::string_view name, OpenStatus status);
+
+    // A formatted write statement: begin, items (in one list or in batches), end.
+    void beginWrite(int unit, FormatProgram program);
+    void putItem(const ItemDescriptor& item);
+    void putInteger(std::int32_t value);
+    void putDouble(double value);
+    void putText(std::string_view text);
+    void endWrite();
+
+    // One list-directed write of 32-bit integers or of doubles.
+    void writeListDirected(int unit, std::span<const std::int32_t> values);
+    void writeListDirected(int unit, std::span<const double> values);
+
+    // A free-format READ statement: begin with the first items, pass further
+    // items, end (the end mark skips the rest of the last record touched).
+    void beginFreeRead(int unit, std::span<const ItemDescriptor> items);
+    void continueFreeRead(std::span<const ItemDescriptor> items);
+    void endFreeRead();
+
+    // A formatted READ statement, same shape.
+    void beginFormattedRead(int unit, FormatProgram program, std::span<const ItemDescriptor> items);
+    void continueFormattedRead(std::span<const ItemDescriptor> items);
+    void endFormattedRead();
+
+    // Ends the run: "Stop - Program terminated." (or the message as given) on
+    // standard output, every unit closed, then RunEnded{exitStatus}.
+    [[noreturn]] void stopRun();
+    [[noreturn]] void stopRun(std::string_view message, int exitStatus = 0);
+    // The run-time error report of the statement under way, then RunEnded{1}.
+    [[noreturn]] void runTimeError(int number);
+
+    RecordIoEngine& engine() { return *engine_; }
+
+private:
+    std::unique_ptr<RecordIoEngine> engine_;
+};
+
+}  // namespace peltovar
