@@ -1,0 +1,197 @@
+// The record I/O engine's state: the unit table with its console entries, the
+// statement under way, the formatter and the readers.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "recordio/edit_output.h"
+#include "recordio/format_interpreter.h"
+#include "recordio/free_format_reader.h"
+#include "recordio/input_source.h"
+#include "recordio/item_descriptor.h"
+#include "recordio/platform.h"
+#include "recordio/record_io.h"
+
+namespace peltovar {
+
+inline constexpr int MAX_OPEN_UNITS = 20;
+inline constexpr std::size_t FILE_NAME_LIMIT = 81;
+inline constexpr int CONSOLE_BUFFER_SIZE = 132;
+inline constexpr int FILE_BUFFER_SIZE = 1024;
+// A line typed at the keyboard may hold at most this many characters.
+inline constexpr int TYPED_LINE_LIMIT = 130;
+
+enum class UnitKind { console, file };
+enum class Device { none, console, nul, err };
+enum class StatementKind { none, open, read, write, close };
+
+struct UnitEntry {
+    std::string fileName;
+    int handle = -1;
+    UnitKind kind = UnitKind::file;
+    Device device = Device::none;
+    std::string fullPath;  // for the one-file-one-unit check; empty for devices
+    // Input side.
+    std::vector<char> inBuffer;
+    int position = 0;
+    int last = -1;
+    bool atEnd = false;
+    bool lastDeliveredLf = true;  // the data read so far end with an LF
+    bool atRecordStart = true;
+    bool seekable = true;
+    bool isTerminal = false;
+    std::uint64_t refills = 0;
+    // Output side.
+    std::vector<char> outBuffer;
+    int outCount = 0;
+    bool lineOpen = false;
+    bool noAdvance = false;
+    bool writeStarted = false;
+    bool bufferDirty = false;
+    bool failed = false;  // a write failed: nothing more is written to it
+};
+
+class RecordIoEngine;
+
+// The input side of one unit, as the statement readers see it.
+class UnitInput : public InputSource {
+public:
+    UnitInput(RecordIoEngine& engine) : engine_(engine) {}
+    void bind(UnitEntry* entry) { entry_ = entry; }
+    int nextInputChar() override;
+    void ungetInputChar() override;
+    void skipRestOfRecord() override;
+    [[noreturn]] void raise(int errorNumber) override;
+    UnitEntry* entry() { return entry_; }
+
+private:
+    void refill();
+    RecordIoEngine& engine_;
+    UnitEntry* entry_ = nullptr;
+};
+
+class RecordIoEngine : public FormatActions {
+public:
+    explicit RecordIoEngine(Platform& platform);
+    ~RecordIoEngine() override;
+
+    Platform& platform() { return platform_; }
+
+    // Units.
+    void openUnit(int unit, std::string_view name, OpenStatus status);
+    UnitEntry& lookup(int unit, bool forRead);
+
+    // Formatted write.
+    void beginWrite(int unit, FormatProgram program);
+    void putItem(const ItemDescriptor& item);
+    void endWrite();
+    void writeListDirected(int unit, std::span<const std::int32_t> ints,
+                           std::span<const double> doubles);
+
+    // Reads.
+    void beginFreeRead(int unit, std::span<const ItemDescriptor> items);
+    void continueFreeRead(std::span<const ItemDescriptor> items);
+    void endFreeRead();
+    void beginFormattedRead(int unit, FormatProgram program, std::span<const ItemDescriptor> items);
+    void continueFormattedRead(std::span<const ItemDescriptor> items);
+    void endFormattedRead();
+
+    // Ends of the run.
+    [[noreturn]] void stopRun(const std::string_view* message, int exitStatus);
+    [[noreturn]] void runTimeError(int number);
+
+    // Writes raw bytes to standard output (console output is collected and
+    // written out before reads and at the end) or to another handle.
+    void consoleBytes(const char* data, std::size_t size);
+    void flushConsole();
+
+    // FormatActions (the formatter's control instructions, output or input).
+    void literal(const std::uint8_t* text, std::int32_t length) override;
+    void newRecord() override;
+    void tabTo(std::int32_t column) override;
+    void tabLeft(std::int32_t count) override;
+    void tabRight(std::int32_t count) override;
+    [[noreturn]] void formatError(int number) override;
+
+    UnitEntry& consoleRead() { return *consoleIn_; }
+    UnitEntry& consoleWrite() { return *consoleOut_; }
+
+private:
+    friend class UnitInput;
+    struct Slot {
+        int unitNumber = 0;
+        std::unique_ptr<UnitEntry> entry;
+    };
+
+    std::string obtainBlankName(int unit);
+    int findSlot(int unit);
+    void closeAll();
+    void reportError(int number);
+    void writeRecordToUnit(UnitEntry& entry, const char* data, std::size_t size, bool leftOpen);
+    void fileOutput(UnitEntry& entry, const char* data, std::size_t size);
+    void flushFileBuffer(UnitEntry& entry);
+    void deviceOutput(UnitEntry& entry, const char* data, std::size_t size);
+    void startConsoleRead(UnitEntry& entry);
+    void beginStatement(StatementKind kind, UnitEntry& entry);
+
+    // Output record assembly.
+    void placeChars(const char* data, std::int64_t size);
+    void placeBlanks(std::int64_t count);
+    void endOutputRecord(bool leftOpen);
+    void editItemElement(const ItemDescriptor& item, const char* element);
+
+    // Formatted input.
+    int readRecordChar();
+    void carryOutMove();
+    void readElement(const ItemDescriptor& item, char* element);
+    void finishFormattedRead();
+
+    Platform& platform_;
+    std::unique_ptr<UnitEntry> consoleIn_;
+    std::unique_ptr<UnitEntry> ownConsoleOut_;
+    UnitEntry* consoleOut_ = nullptr;
+    bool consoleShared_ = false;
+    bool stdoutIsTerminal_ = false;
+    Slot slots_[MAX_OPEN_UNITS + 1];
+    int nextArgument_ = 1;
+    bool ending_ = false;
+
+    // Statement under way.
+    StatementKind statement_ = StatementKind::none;
+    UnitEntry* unit_ = nullptr;
+    std::string_view reportName_;
+    std::string openName_;
+    bool reading_ = false;
+    FormatInterpreter interpreter_;
+
+    // Output record being built: chars [0, recordLength_), next position recordNext_.
+    std::vector<char> record_;
+    std::int64_t recordLength_ = 0;
+    std::int64_t recordNext_ = 0;
+    char scratch_[FIELD_SCRATCH_SIZE];
+
+    // Console output collected for standard output.
+    std::vector<char> consoleOutput_;
+    std::size_t consoleOutputCount_ = 0;
+
+    // Free-format and formatted input.
+    UnitInput input_;
+    FreeFormatReader freeReader_;
+    std::vector<char> inRecord_;
+    std::int64_t inColumn_ = 0;
+    std::int64_t inMaxColumn_ = 0;
+    std::int64_t inTarget_ = 0;
+    bool inMovePending_ = false;
+    bool inRecordEnded_ = false;
+    bool positionedMode_ = false;
+    bool rereadFromFile_ = false;
+    std::int64_t blockStartColumn_ = 0;
+    std::uint64_t refillsAtStart_ = 0;
+};
+
+}  // namespace peltovar

@@ -1,0 +1,136 @@
+// The interpreter of a FormatProgram.
+#include "recordio/format_interpreter.h"
+
+namespace peltovar {
+
+void FormatInterpreter::begin(FormatProgram program) {
+    program_ = program;
+    position_ = 0;
+    inHand_ = DataDescriptor{};
+    passesLeft_ = 0;
+    depth_ = 0;
+    scale_ = 0;
+    plusSigns_ = false;
+    blankZero_ = false;
+}
+
+std::int32_t FormatInterpreter::readOperand() {
+    // Subtle: a program cut short (a hand-made or damaged one) reads as zeros
+    // rather than past its end.
+    if (position_ >= program_.size()) return 0;
+    std::uint8_t b = program_[position_++];
+    if (b != OPERAND_ESCAPE) return static_cast<std::int8_t>(b);
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) {
+        std::uint32_t byte = position_ < program_.size() ? program_[position_++] : 0;
+        v |= byte << (8 * i);
+    }
+    return static_cast<std::int32_t>(v);
+}
+
+std::uint16_t FormatInterpreter::readWord() {
+    std::uint16_t lo = position_ < program_.size() ? program_[position_++] : 0;
+    std::uint16_t hi = position_ < program_.size() ? program_[position_++] : 0;
+    return static_cast<std::uint16_t>(lo | (hi << 8));
+}
+
+FormatInterpreter::Stop FormatInterpreter::scan(FormatActions& actions, bool finalScan,
+                                                bool& noAdvanceSeen, DataDescriptor* out) {
+    int reversions = 0;
+    for (;;) {
+        if (position_ >= program_.size()) return Stop::end;
+        std::size_t start = position_;
+        std::uint8_t byte = program_[position_++];
+        std::uint8_t code = byte & OPCODE_MASK;
+        bool hasRepeat = (byte & REPEAT_FLAG) != 0;
+        int operandCount = byte >> OPERAND_COUNT_SHIFT;
+        std::int32_t repeat = hasRepeat ? readOperand() : 1;
+        std::int32_t operands[3] = {0, 1, 2};
+        for (int i = 0; i < operandCount; ++i) operands[i] = readOperand();
+
+        if (isDataDescriptor(code)) {
+            if (finalScan) {
+                position_ = start;
+                return Stop::descriptor;
+            }
+            inHand_ = DataDescriptor{code, operands[0], operands[1], operands[2]};
+            passesLeft_ = repeat;
+            if (out) *out = inHand_;
+            return Stop::descriptor;
+        }
+        switch (code) {
+        case LITERAL: {
+            std::size_t available = program_.size() - position_;
+            std::size_t length = repeat > 0 ? static_cast<std::size_t>(repeat) : 0;
+            if (length > available) length = available;
+            const std::uint8_t* text = program_.data() + position_;
+            position_ += length;
+            actions.literal(text, static_cast<std::int32_t>(length));
+            break;
+        }
+        case SCALE: scale_ = repeat; break;
+        case GROUP_OPEN:
+            if (depth_ >= MAX_GROUP_DEPTH + 1) actions.formatError(986);
+            groups_[depth_++] = GroupEntry{position_, repeat};
+            break;
+        case GROUP_CLOSE:
+            if (depth_ > 0) {
+                GroupEntry& g = groups_[depth_ - 1];
+                if (--g.passes > 0) position_ = g.restart;
+                else --depth_;
+            }
+            break;
+        case SLASH: actions.newRecord(); break;
+        case COLON:
+            if (finalScan) return Stop::colon;
+            break;
+        case SIGN_PLUS: plusSigns_ = true; break;
+        case SIGN_DEFAULT: plusSigns_ = false; break;
+        case BLANK_NULL: blankZero_ = false; break;
+        case BLANK_ZERO: blankZero_ = true; break;
+        case NO_ADVANCE:
+            if (finalScan) noAdvanceSeen = true;
+            break;
+        case TAB_TO: actions.tabTo(operands[0]); break;
+        case TAB_LEFT: actions.tabLeft(operands[0]); break;
+        case TAB_RIGHT: actions.tabRight(operands[0]); break;
+        case FORMAT_END: {
+            std::size_t wordAt = position_;
+            std::uint16_t word = readWord();
+            position_ = start;  // the end stays where it is until reverted
+            if (finalScan || word == 0 || word > wordAt) return Stop::end;
+            // Subtle: a second reversion within one hand-out means the reverted
+            // part holds no data descriptor; stop instead of looping.
+            if (++reversions > 1) return Stop::end;
+            actions.newRecord();
+            depth_ = 0;
+            position_ = wordAt - word;
+            break;
+        }
+        case FORMAT_ERROR: {
+            std::uint16_t word = readWord();
+            if (word >= 980 && word <= 992) actions.formatError(6000 + word);
+            break;
+        }
+        default: break;  // codes that are never produced are skipped
+        }
+    }
+}
+
+bool FormatInterpreter::nextDescriptor(FormatActions& actions, DataDescriptor& out) {
+    if (--passesLeft_ > 0) {
+        out = inHand_;
+        return true;
+    }
+    bool noAdvance = false;
+    return scan(actions, false, noAdvance, &out) == Stop::descriptor;
+}
+
+bool FormatInterpreter::finalScan(FormatActions& actions) {
+    if (passesLeft_ >= 2) return false;
+    bool noAdvance = false;
+    scan(actions, true, noAdvance, nullptr);
+    return noAdvance;
+}
+
+}  // namespace peltovar

@@ -1,0 +1,75 @@
+// The interpreter of a FormatProgram: hands out data descriptors, runs the
+// control instructions through a narrow interface, reverts, and makes the final
+// scan. The output and the input side drive the same loop.
+#pragma once
+
+#include <cstdint>
+
+#include "recordio/format_program.h"
+
+namespace peltovar {
+
+// A data descriptor with its operands (absent operands take their defaults:
+// first 0, second 1, third 2).
+struct DataDescriptor {
+    std::uint8_t code = 0;
+    std::int32_t w = 0;
+    std::int32_t d = 1;
+    std::int32_t e = 2;
+};
+
+// What the control instructions do; implemented by the output side, the input
+// side and test fakes.
+class FormatActions {
+public:
+    virtual ~FormatActions() = default;
+    virtual void literal(const std::uint8_t* text, std::int32_t length) = 0;
+    // SLASH, and the record end of a reversion.
+    virtual void newRecord() = 0;
+    virtual void tabTo(std::int32_t column) = 0;
+    virtual void tabLeft(std::int32_t count) = 0;
+    virtual void tabRight(std::int32_t count) = 0;
+    // A FORMAT_ERROR mark reached: raises run-time error 6000 + word; never returns.
+    [[noreturn]] virtual void formatError(int number) = 0;
+};
+
+class FormatInterpreter {
+public:
+    // Starts a statement with the program (state as at statement start).
+    void begin(FormatProgram program);
+
+    // The descriptor for the next item. Returns false when the format offers
+    // none (the end reached with reversion word 0): the item fails its type check.
+    bool nextDescriptor(FormatActions& actions, DataDescriptor& out);
+
+    // The final scan at the end of the statement. Returns true when it met a
+    // NO_ADVANCE, so that the open record is left open.
+    bool finalScan(FormatActions& actions);
+
+    std::int32_t scaleFactor() const { return scale_; }
+    bool plusSigns() const { return plusSigns_; }
+    bool blankZero() const { return blankZero_; }
+    void setBlankZero(bool on) { blankZero_ = on; }
+
+private:
+    enum class Stop { descriptor, colon, end };
+    Stop scan(FormatActions& actions, bool finalScan, bool& noAdvanceSeen, DataDescriptor* out);
+    std::int32_t readOperand();
+    std::uint16_t readWord();
+
+    FormatProgram program_;
+    std::size_t position_ = 0;
+    DataDescriptor inHand_;
+    std::int64_t passesLeft_ = 0;
+    struct GroupEntry {
+        std::size_t restart;
+        std::int64_t passes;
+    };
+    GroupEntry groups_[MAX_GROUP_DEPTH + 1] = {};
+    int depth_ = 0;
+    std::int32_t scale_ = 0;
+    bool plusSigns_ = false;
+    bool blankZero_ = false;
+};
+
+}  // namespace peltovar

@@ -1,0 +1,140 @@
+// The platform of the real program. Every system call of the program is here.
+#include "recordio/posix_platform.h"
+
+#include <cerrno>
+#include <ctime>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace peltovar {
+
+PosixPlatform::PosixPlatform(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) arguments_.emplace_back(argv[i]);
+}
+
+bool PosixPlatform::isCharacterDevice(int handle) {
+    struct stat st;
+    return fstat(handle, &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+long PosixPlatform::readBytes(int handle, char* buffer, long size, int& error) {
+    for (;;) {
+        ssize_t n = ::read(handle, buffer, static_cast<std::size_t>(size));
+        if (n >= 0) return static_cast<long>(n);
+        if (errno == EINTR) continue;
+        error = errno;
+        return -1;
+    }
+}
+
+bool PosixPlatform::writeBytes(int handle, const char* data, long size, int& error) {
+    std::size_t left = static_cast<std::size_t>(size);
+    while (left > 0) {
+        ssize_t n = ::write(handle, data, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            return false;
+        }
+        if (n == 0) {
+            error = ENOSPC;
+            return false;
+        }
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool PosixPlatform::fileExists(const std::string& name) {
+    struct stat st;
+    return ::stat(name.c_str(), &st) == 0;
+}
+
+int PosixPlatform::openFile(const std::string& name, OpenAccess access, bool create, int& error) {
+    int flags = access == OpenAccess::readWrite ? O_RDWR
+                : access == OpenAccess::readOnly ? O_RDONLY
+                                                 : O_WRONLY;
+    flags |= O_CLOEXEC;
+    if (create) flags |= O_CREAT | O_EXCL;
+    int fd = ::open(name.c_str(), flags, 0666);
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        error = EISDIR;
+        return -1;
+    }
+    if (fd < 3) {
+        // Never hand out a standard handle for a file.
+        int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+        ::close(fd);
+        if (moved < 0) {
+            error = errno;
+            return -1;
+        }
+        fd = moved;
+    }
+    return fd;
+}
+
+bool PosixPlatform::seekRelative(int handle, long offset) {
+    return ::lseek(handle, static_cast<off_t>(offset), SEEK_CUR) != static_cast<off_t>(-1);
+}
+
+bool PosixPlatform::truncateHere(int handle, int& error) {
+    off_t here = ::lseek(handle, 0, SEEK_CUR);
+    if (here == static_cast<off_t>(-1)) {
+        // A device or pipe: nothing to cut.
+        return true;
+    }
+    struct stat st;
+    if (fstat(handle, &st) == 0 && !S_ISREG(st.st_mode)) return true;
+    if (::ftruncate(handle, here) != 0) {
+        error = errno;
+        return false;
+    }
+    return true;
+}
+
+void PosixPlatform::closeFile(int handle) {
+    if (handle > 2) ::close(handle);
+}
+
+std::string PosixPlatform::fullPath(const std::string& name) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(name, ec);
+    if (ec) return name;
+    return p.lexically_normal().string();
+}
+
+LocalDateTime PosixPlatform::localDateTime() {
+    struct timeval tv;
+    gettimeofday(&tv, nullptr);
+    std::time_t t = tv.tv_sec;
+    std::tm local{};
+    localtime_r(&t, &local);
+    LocalDateTime out;
+    out.day = local.tm_mday;
+    out.month = local.tm_mon + 1;
+    out.year = local.tm_year + 1900;
+    out.hour = local.tm_hour;
+    out.minute = local.tm_min;
+    out.second = local.tm_sec;
+    out.hundredths = static_cast<int>(tv.tv_usec / 10000);
+    return out;
+}
+
+std::string PosixPlatform::argument(int number) {
+    if (number < 1 || number > argumentCount()) return {};
+    return arguments_[static_cast<std::size_t>(number - 1)];
+}
+
+}  // namespace peltovar

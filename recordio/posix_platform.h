@@ -1,0 +1,33 @@
+// The platform of the real program: POSIX file descriptors, the local clock,
+// the command line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "recordio/platform.h"
+
+namespace peltovar {
+
+class PosixPlatform : public Platform {
+public:
+    PosixPlatform(int argc, char** argv);
+
+    bool isCharacterDevice(int handle) override;
+    long readBytes(int handle, char* buffer, long size, int& error) override;
+    bool writeBytes(int handle, const char* data, long size, int& error) override;
+    bool fileExists(const std::string& name) override;
+    int openFile(const std::string& name, OpenAccess access, bool create, int& error) override;
+    bool seekRelative(int handle, long offset) override;
+    bool truncateHere(int handle, int& error) override;
+    void closeFile(int handle) override;
+    std::string fullPath(const std::string& name) override;
+    LocalDateTime localDateTime() override;
+    int argumentCount() override { return static_cast<int>(arguments_.size()); }
+    std::string argument(int number) override;
+
+private:
+    std::vector<std::string> arguments_;
+};
+
+}  // namespace peltovar

@@ -1,0 +1,143 @@
+// Record input: a unit's input buffer, refilled by reads of up to its size;
+// records ending at CR or LF; the final LF supplied; Ctrl-Z and NUL at the end
+// of the data ignored; the typed-line limit; end of file.
+#include <cstring>
+
+#include "recordio/engine.h"
+#include "recordio/error_catalogue.h"
+
+namespace peltovar {
+
+namespace {
+constexpr char CTRL_Z = 26;
+bool junk(char c) { return c == CTRL_Z || c == '\0'; }
+}  // namespace
+
+void UnitInput::raise(int errorNumber) { engine_.runTimeError(errorNumber); }
+
+void UnitInput::refill() {
+    UnitEntry& e = *entry_;
+    char* buf = e.inBuffer.data();
+    const long capacity = static_cast<long>(e.inBuffer.size());
+    Platform& platform = engine_.platform();
+    if (e.device == Device::nul) {
+        e.atEnd = true;
+        raise(ERR_END_OF_FILE);
+    }
+    if (e.handle == STDIN_HANDLE) engine_.flushConsole();
+    long count = 0;
+    int error = 0;
+    if (e.isTerminal) {
+        count = platform.readBytes(e.handle, buf, capacity, error);
+        if (count < 0) raise(ERR_READ_REFUSED);
+    } else {
+        // Files and redirected input: fill the buffer, so that a short block
+        // really is the end of the data.
+        while (count < capacity) {
+            long n = platform.readBytes(e.handle, buf + count, capacity - count, error);
+            if (n < 0) raise(ERR_READ_REFUSED);
+            if (n == 0) break;
+            count += n;
+        }
+    }
+    long raw = count;
+    // Ctrl-Z and NUL at the end of what was read are left for the next read,
+    // so that only those at the very end of the data are ignored.
+    while (count > 0 && junk(buf[count - 1])) --count;
+    if (count < raw) {
+        bool moved = e.seekable && platform.seekRelative(e.handle, -(raw - count));
+        if (count == 0 && raw == capacity && moved) {
+            // A whole block of them: look whether anything follows.
+            platform.seekRelative(e.handle, raw);
+            char probe;
+            long n = platform.readBytes(e.handle, &probe, 1, error);
+            if (n > 0) {
+                platform.seekRelative(e.handle, -1);
+                count = raw;
+            }
+        }
+    }
+    if (count == 0) {
+        if (!e.lastDeliveredLf) {
+            buf[0] = '\n';
+            count = 1;
+        } else {
+            e.atEnd = true;
+            raise(ERR_END_OF_FILE);
+        }
+    } else if (count < capacity && buf[count - 1] != '\n' && !e.isTerminal) {
+        buf[count++] = '\n';
+    }
+    if (e.kind == UnitKind::console && e.isTerminal) {
+        long content = count;
+        if (buf[content - 1] == '\n') --content;
+        if (content > 0 && buf[content - 1] == '\r') --content;
+        if ((count == capacity && buf[count - 1] != '\n') || content > TYPED_LINE_LIMIT)
+            raise(ERR_TERMINAL_OVERFLOW);
+        if (buf[count - 1] != '\n' && count < capacity) buf[count++] = '\n';
+    }
+    e.lastDeliveredLf = buf[count - 1] == '\n';
+    e.position = 0;
+    e.last = static_cast<int>(count - 1);
+    ++e.refills;
+}
+
+int UnitInput::nextInputChar() {
+    UnitEntry& e = *entry_;
+    if (e.position > e.last) refill();
+    if (e.atRecordStart) {
+        // A line whose last character before its line end is Ctrl-Z ends the input.
+        e.atRecordStart = false;
+        const char* buf = e.inBuffer.data();
+        const void* lf = std::memchr(buf + e.position, '\n',
+                                     static_cast<std::size_t>(e.last - e.position + 1));
+        if (lf) {
+            long k = static_cast<const char*>(lf) - buf;
+            if (k - 1 >= e.position && buf[k - 1] == '\r') --k;
+            if (k - 1 >= e.position && buf[k - 1] == CTRL_Z) {
+                e.atEnd = true;
+                raise(ERR_END_OF_FILE);
+            }
+        }
+    }
+    char c = e.inBuffer[static_cast<std::size_t>(e.position++)];
+    if (c == '\n') e.atRecordStart = true;
+    return static_cast<unsigned char>(c);
+}
+
+void UnitInput::ungetInputChar() {
+    UnitEntry& e = *entry_;
+    if (e.position > 0) {
+        --e.position;
+        if (e.inBuffer[static_cast<std::size_t>(e.position)] == '\n') e.atRecordStart = false;
+    }
+}
+
+void UnitInput::skipRestOfRecord() {
+    UnitEntry& e = *entry_;
+    if (e.kind == UnitKind::console && e.isTerminal) {
+        // The buffer holds exactly the typed line.
+        if (e.position == 0) nextInputChar();
+        e.position = 0;
+        e.last = -1;
+        e.atRecordStart = true;
+    } else {
+        while (nextInputChar() != '\n') {
+        }
+    }
+    if (e.kind == UnitKind::console) e.lineOpen = false;
+}
+
+void RecordIoEngine::startConsoleRead(UnitEntry& entry) {
+    if (entry.kind != UnitKind::console || entry.device != Device::console) return;
+    if (consoleShared_) {
+        if (entry.lineOpen && !entry.noAdvance) consoleBytes("\r\n", 2);
+        entry.noAdvance = false;
+        entry.position = 0;
+        entry.last = -1;
+        entry.atRecordStart = true;
+    }
+    flushConsole();
+}
+
+}  // namespace peltovar

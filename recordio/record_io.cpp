@@ -1,0 +1,53 @@
+// The record I/O engine's facade.
+#include "recordio/record_io.h"
+
+#include "recordio/engine.h"
+
+namespace peltovar {
+
+RecordIo::RecordIo(Platform& platform) : engine_(std::make_unique<RecordIoEngine>(platform)) {}
+RecordIo::~RecordIo() = default;
+
+void RecordIo::openUnit(int unit, std::string_view name, OpenStatus status) {
+    engine_->openUnit(unit, name, status);
+}
+void RecordIo::beginWrite(int unit, FormatProgram program) { engine_->beginWrite(unit, program); }
+void RecordIo::putItem(const ItemDescriptor& item) { engine_->putItem(item); }
+void RecordIo::putInteger(std::int32_t value) { engine_->putItem(ItemDescriptor::integer(&value)); }
+void RecordIo::putDouble(double value) { engine_->putItem(ItemDescriptor::real(&value)); }
+void RecordIo::putText(std::string_view text) {
+    engine_->putItem(ItemDescriptor::text(text.data(), static_cast<std::int32_t>(text.size())));
+}
+void RecordIo::endWrite() { engine_->endWrite(); }
+
+void RecordIo::writeListDirected(int unit, std::span<const std::int32_t> values) {
+    engine_->writeListDirected(unit, values, {});
+}
+void RecordIo::writeListDirected(int unit, std::span<const double> values) {
+    engine_->writeListDirected(unit, {}, values);
+}
+
+void RecordIo::beginFreeRead(int unit, std::span<const ItemDescriptor> items) {
+    engine_->beginFreeRead(unit, items);
+}
+void RecordIo::continueFreeRead(std::span<const ItemDescriptor> items) {
+    engine_->continueFreeRead(items);
+}
+void RecordIo::endFreeRead() { engine_->endFreeRead(); }
+
+void RecordIo::beginFormattedRead(int unit, FormatProgram program,
+                                  std::span<const ItemDescriptor> items) {
+    engine_->beginFormattedRead(unit, program, items);
+}
+void RecordIo::continueFormattedRead(std::span<const ItemDescriptor> items) {
+    engine_->continueFormattedRead(items);
+}
+void RecordIo::endFormattedRead() { engine_->endFormattedRead(); }
+
+void RecordIo::stopRun() { engine_->stopRun(nullptr, 0); }
+void RecordIo::stopRun(std::string_view message, int exitStatus) {
+    engine_->stopRun(&message, exitStatus);
+}
+void RecordIo::runTimeError(int number) { engine_->runTimeError(number); }
+
+}  // namespace peltovar

@@ -1,0 +1,461 @@
+// Units, files and the ends of the run: the console entries, openUnit with its
+// status rules and the one-file-one-unit check, the blank-name procedure,
+// buffered output to files, carriage control on console-kind units, the
+// closing of all units, the stop and the run-time error report.
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "recordio/engine.h"
+#include "recordio/error_catalogue.h"
+
+namespace peltovar {
+
+namespace {
+
+std::string_view trimBlanks(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && s[b] == ' ') ++b;
+    while (e > b && s[e - 1] == ' ') --e;
+    return s.substr(b, e - b);
+}
+
+bool equalNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) !=
+            std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+std::string_view lastComponent(std::string_view path) {
+    std::size_t cut = path.find_last_of(":\\/");
+    return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
+int openErrorNumber(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG: return ERR_FILE_NOT_FOUND;
+    case EEXIST: return ERR_FILE_EXISTS;
+    case EMFILE:
+    case ENFILE: return ERR_TOO_MANY_OPEN_FILES;
+    case ENOMEM: return ERR_HEAP_EXHAUSTED;
+    default: return ERR_ACCESS_NOT_ALLOWED;
+    }
+}
+
+int writeErrorNumber(int error) {
+    return (error == ENOSPC || error == EDQUOT || error == EFBIG) ? ERR_NO_SPACE
+                                                                  : ERR_WRITE_REFUSED;
+}
+
+}  // namespace
+
+RecordIoEngine::RecordIoEngine(Platform& platform) : platform_(platform), input_(*this) {
+    consoleIn_ = std::make_unique<UnitEntry>();
+    consoleIn_->fileName = "CON";
+    consoleIn_->kind = UnitKind::console;
+    consoleIn_->device = Device::console;
+    consoleIn_->handle = STDIN_HANDLE;
+    consoleIn_->inBuffer.resize(CONSOLE_BUFFER_SIZE);
+    consoleIn_->isTerminal = platform_.isCharacterDevice(STDIN_HANDLE);
+    consoleIn_->seekable = !consoleIn_->isTerminal;
+    stdoutIsTerminal_ = platform_.isCharacterDevice(STDOUT_HANDLE);
+    consoleShared_ = consoleIn_->isTerminal && stdoutIsTerminal_;
+    if (consoleShared_) {
+        consoleOut_ = consoleIn_.get();
+    } else {
+        ownConsoleOut_ = std::make_unique<UnitEntry>();
+        ownConsoleOut_->fileName = "CON";
+        ownConsoleOut_->kind = UnitKind::console;
+        ownConsoleOut_->device = Device::console;
+        ownConsoleOut_->handle = STDOUT_HANDLE;
+        consoleOut_ = ownConsoleOut_.get();
+    }
+    record_.reserve(1024);
+    inRecord_.reserve(1024);
+    consoleOutput_.resize(stdoutIsTerminal_ ? 4096 : 65536);
+}
+
+RecordIoEngine::~RecordIoEngine() = default;
+
+int RecordIoEngine::findSlot(int unit) {
+    for (int i = 1; i <= MAX_OPEN_UNITS; ++i)
+        if (slots_[i].entry && slots_[i].unitNumber == unit) return i;
+    return 0;
+}
+
+UnitEntry& RecordIoEngine::lookup(int unit, bool forRead) {
+    if (int slot = findSlot(unit)) {
+        UnitEntry& e = *slots_[slot].entry;
+        if (e.device == Device::console) return forRead ? *consoleIn_ : *consoleOut_;
+        return e;
+    }
+    if (unit == CONSOLE_UNIT || unit == 0) return forRead ? *consoleIn_ : *consoleOut_;
+    if (unit == 5) return *consoleIn_;
+    if (unit == 6) return *consoleOut_;
+    openUnit(unit, "", OpenStatus::UNKNOWN);
+    return lookup(unit, forRead);
+}
+
+void RecordIoEngine::beginStatement(StatementKind kind, UnitEntry& entry) {
+    statement_ = kind;
+    unit_ = &entry;
+    reportName_ = entry.fileName;
+}
+
+std::string RecordIoEngine::obtainBlankName(int unit) {
+    while (nextArgument_ <= platform_.argumentCount()) {
+        std::string arg = platform_.argument(nextArgument_++);
+        if (arg.size() > 80) arg.resize(80);
+        std::string_view name = trimBlanks(arg);
+        if (!name.empty()) return std::string(name);
+        break;  // a blank argument: ask for the name
+    }
+    UnitEntry& out = *consoleOut_;
+    UnitEntry& in = *consoleIn_;
+    bool outLineOpen = out.lineOpen, outNoAdvance = out.noAdvance;
+    bool inLineOpen = in.lineOpen, inNoAdvance = in.noAdvance;
+    if (out.lineOpen) consoleBytes("\r\n", 2);
+    for (;;) {
+        std::string prompt = "File name missing or blank - please enter file name\r\nUNIT " +
+                             std::to_string(unit) + "? ";
+        consoleBytes(prompt.data(), prompt.size());
+        flushConsole();
+        // One line of standard input, through the console's input side.
+        input_.bind(&in);
+        if (consoleShared_) {
+            in.position = 0;
+            in.last = -1;
+        }
+        char name[80];
+        std::size_t length = 0;
+        for (;;) {
+            int c = input_.nextInputChar();
+            if (c == '\r' || c == '\n') {
+                input_.ungetInputChar();
+                break;
+            }
+            if (length < 79) name[length++] = static_cast<char>(c);
+        }
+        input_.skipRestOfRecord();
+        std::string_view typed = trimBlanks(std::string_view(name, length));
+        if (!typed.empty()) {
+            out.lineOpen = outLineOpen;
+            out.noAdvance = outNoAdvance;
+            in.lineOpen = inLineOpen;
+            in.noAdvance = inNoAdvance;
+            if (consoleShared_) {
+                in.lineOpen = outLineOpen;
+                in.noAdvance = outNoAdvance;
+            }
+            return std::string(typed);
+        }
+    }
+}
+
+void RecordIoEngine::openUnit(int unit, std::string_view text, OpenStatus status) {
+    StatementKind savedStatement = statement_;
+    statement_ = StatementKind::open;
+    unit_ = nullptr;
+    std::string_view given = text.substr(0, std::min(text.size(), FILE_NAME_LIMIT));
+    openName_ = std::string(trimBlanks(given));
+    reportName_ = openName_;
+    if (openName_.empty()) {
+        openName_ = obtainBlankName(unit);
+        statement_ = StatementKind::open;
+        reportName_ = openName_;
+    }
+    std::string name = openName_;
+    if (equalNoCase(name, "USER")) name = "CON";
+
+    // Device names: the part before the last "." decides; the name is cut to it.
+    Device device = Device::none;
+    {
+        std::size_t dot = name.find_last_of('.');
+        std::string_view stem = std::string_view(name).substr(0, dot);
+        if (equalNoCase(stem, "CON")) device = Device::console;
+        else if (equalNoCase(stem, "NUL")) device = Device::nul;
+        else if (equalNoCase(stem, "ERR")) device = Device::err;
+        if (device != Device::none) {
+            name = std::string(stem);
+            status = OpenStatus::OLD;
+        }
+    }
+
+    std::string path;
+    if (device == Device::none) {
+        path = platform_.fullPath(name);
+        for (int i = 1; i <= MAX_OPEN_UNITS; ++i) {
+            const Slot& s = slots_[i];
+            if (!s.entry || s.unitNumber == unit || s.entry->device != Device::none) continue;
+            if (equalNoCase(lastComponent(s.entry->fullPath), lastComponent(path)) &&
+                equalNoCase(s.entry->fullPath, path))
+                runTimeError(ERR_ALREADY_CONNECTED);
+        }
+    }
+    if (int slot = findSlot(unit)) {
+        UnitEntry& existing = *slots_[slot].entry;
+        if (existing.device == device &&
+            (device != Device::none ? equalNoCase(existing.fileName, name)
+                                    : equalNoCase(existing.fullPath, path))) {
+            statement_ = savedStatement;
+            return;
+        }
+        if (existing.bufferDirty) flushFileBuffer(existing);
+        if (existing.handle > 2) platform_.closeFile(existing.handle);
+        slots_[slot].entry.reset();
+    }
+
+    int freeSlot = 0;
+    for (int i = 1; i <= MAX_OPEN_UNITS && !freeSlot; ++i)
+        if (!slots_[i].entry) freeSlot = i;
+
+    auto entry = std::make_unique<UnitEntry>();
+    entry->fileName = name;
+    entry->device = device;
+    if (device != Device::none) {
+        entry->kind = UnitKind::console;
+        entry->handle = device == Device::err ? STDERR_HANDLE : -1;
+        entry->inBuffer.resize(CONSOLE_BUFFER_SIZE);
+        entry->seekable = false;
+    } else {
+        bool exists = platform_.fileExists(name);
+        if (status == OpenStatus::OLD && !exists) runTimeError(ERR_FILE_NOT_FOUND);
+        int error = 0;
+        int handle = -1;
+        for (OpenAccess access :
+             {OpenAccess::readWrite, OpenAccess::readOnly, OpenAccess::writeOnly}) {
+            handle = platform_.openFile(name, access, !exists, error);
+            if (handle >= 0 || error == EEXIST || error == ENOENT) break;
+        }
+        if (handle < 0) runTimeError(openErrorNumber(error));
+        entry->handle = handle;
+        entry->kind = UnitKind::file;
+        entry->fullPath = path;
+        entry->writeStarted = !exists;
+        entry->inBuffer.resize(FILE_BUFFER_SIZE);
+        entry->outBuffer.resize(FILE_BUFFER_SIZE);
+    }
+    if (!freeSlot) {
+        if (entry->handle > 2) platform_.closeFile(entry->handle);
+        runTimeError(ERR_TOO_MANY_UNITS);
+    }
+    slots_[freeSlot].unitNumber = unit;
+    slots_[freeSlot].entry = std::move(entry);
+    statement_ = savedStatement;
+}
+
+// ---- Output to units ----
+
+void RecordIoEngine::consoleBytes(const char* data, std::size_t size) {
+    while (size > 0) {
+        if (consoleOutputCount_ == consoleOutput_.size()) flushConsole();
+        std::size_t n = std::min(size, consoleOutput_.size() - consoleOutputCount_);
+        std::memcpy(consoleOutput_.data() + consoleOutputCount_, data, n);
+        consoleOutputCount_ += n;
+        data += n;
+        size -= n;
+    }
+}
+
+void RecordIoEngine::flushConsole() {
+    if (consoleOutputCount_ == 0) return;
+    std::size_t n = consoleOutputCount_;
+    consoleOutputCount_ = 0;
+    int error = 0;
+    if (consoleOut_->failed) return;
+    if (!platform_.writeBytes(STDOUT_HANDLE, consoleOutput_.data(), static_cast<long>(n), error)) {
+        consoleOut_->failed = true;
+        if (!ending_) {
+            statement_ = StatementKind::write;
+            reportName_ = consoleOut_->fileName;
+            runTimeError(ERR_CONSOLE_WRITE_FAILED);
+        }
+    }
+}
+
+void RecordIoEngine::flushFileBuffer(UnitEntry& entry) {
+    if (entry.outCount == 0 || entry.failed) {
+        entry.outCount = 0;
+        entry.bufferDirty = false;
+        return;
+    }
+    int error = 0;
+    bool ok = platform_.writeBytes(entry.handle, entry.outBuffer.data(), entry.outCount, error);
+    entry.outCount = 0;
+    entry.bufferDirty = false;
+    if (!ok) {
+        entry.failed = true;
+        reportName_ = entry.fileName;
+        unit_ = &entry;
+        runTimeError(writeErrorNumber(error));
+    }
+}
+
+void RecordIoEngine::fileOutput(UnitEntry& entry, const char* data, std::size_t size) {
+    if (entry.failed) return;
+    if (!entry.writeStarted) {
+        int error = 0;
+        entry.writeStarted = true;
+        if (!platform_.truncateHere(entry.handle, error)) {
+            entry.failed = true;
+            runTimeError(ERR_WRITE_REFUSED);
+        }
+    }
+    while (size > 0) {
+        std::size_t room = entry.outBuffer.size() - static_cast<std::size_t>(entry.outCount);
+        std::size_t n = std::min(size, room);
+        std::memcpy(entry.outBuffer.data() + entry.outCount, data, n);
+        entry.outCount += static_cast<int>(n);
+        entry.bufferDirty = true;
+        data += n;
+        size -= n;
+        if (entry.outCount == static_cast<int>(entry.outBuffer.size())) flushFileBuffer(entry);
+    }
+}
+
+void RecordIoEngine::deviceOutput(UnitEntry& entry, const char* data, std::size_t size) {
+    if (entry.device == Device::nul || size == 0) return;
+    if (&entry == consoleOut_ || entry.device == Device::console) {
+        consoleBytes(data, size);
+        return;
+    }
+    // ERR: standard error, written as the record ends.
+    if (entry.failed) return;
+    flushConsole();
+    int error = 0;
+    if (!platform_.writeBytes(entry.handle, data, static_cast<long>(size), error)) {
+        entry.failed = true;
+        runTimeError(writeErrorNumber(error));
+    }
+}
+
+void RecordIoEngine::writeRecordToUnit(UnitEntry& entry, const char* data, std::size_t size,
+                                       bool leftOpen) {
+    if (entry.kind == UnitKind::file) {
+        fileOutput(entry, data, size);
+        if (!leftOpen) fileOutput(entry, "\r\n", 2);
+        return;
+    }
+    // Console kind: the first character is carriage control unless the line
+    // continues a record left open.
+    static const char blank = ' ';
+    if (size == 0) {
+        data = &blank;
+        size = 1;
+    }
+    if (entry.noAdvance) {
+        deviceOutput(entry, data, size);
+    } else {
+        char control = data[0];
+        const char* separator = "";
+        std::size_t separatorLength = 0;
+        if (control == '0') {
+            separator = entry.lineOpen ? "\r\n\r\n" : "\r\n";
+            separatorLength = entry.lineOpen ? 4 : 2;
+        } else if (control == '1') {
+            separator = "\r\n\x0c\x08 \r";
+            separatorLength = 6;
+        } else if (control == '+') {
+            separator = "\r";
+            separatorLength = 1;
+        } else if (entry.lineOpen) {
+            separator = "\r\n";
+            separatorLength = 2;
+        }
+        deviceOutput(entry, separator, separatorLength);
+        deviceOutput(entry, data + 1, size - 1);
+    }
+    entry.lineOpen = true;
+    entry.noAdvance = leftOpen;
+    if (&entry == consoleOut_ && stdoutIsTerminal_) flushConsole();
+}
+
+// ---- Ends of the run ----
+
+void RecordIoEngine::closeAll() {
+    ending_ = true;
+    statement_ = StatementKind::close;
+    int firstError = 0;
+    std::string firstErrorName;
+    for (int i = 1; i <= MAX_OPEN_UNITS; ++i) {
+        Slot& s = slots_[i];
+        if (!s.entry) continue;
+        UnitEntry& e = *s.entry;
+        if (e.kind == UnitKind::file && e.bufferDirty && !e.failed) {
+            int error = 0;
+            if (!platform_.writeBytes(e.handle, e.outBuffer.data(), e.outCount, error) &&
+                !firstError) {
+                firstError = writeErrorNumber(error);
+                firstErrorName = e.fileName;
+            }
+            e.outCount = 0;
+            e.bufferDirty = false;
+        }
+        if (e.kind == UnitKind::console && e.device == Device::err && e.lineOpen && !e.failed) {
+            int error = 0;
+            flushConsole();
+            platform_.writeBytes(e.handle, "\r\n", 2, error);
+        }
+        if (e.handle > 2) platform_.closeFile(e.handle);
+        s.entry.reset();
+    }
+    if (consoleOut_->lineOpen) consoleBytes("\r\n", 2);
+    flushConsole();
+    if (firstError) {
+        std::string message = "\r\nrun-time error F" + std::to_string(firstError) + ": CLOSE(" +
+                              firstErrorName + ")\r\n- " + std::string(errorMessage(firstError)) +
+                              "\r\n";
+        int error = 0;
+        platform_.writeBytes(STDERR_HANDLE, message.data(), static_cast<long>(message.size()),
+                             error);
+        throw RunEnded{1};
+    }
+}
+
+void RecordIoEngine::stopRun(const std::string_view* message, int exitStatus) {
+    if (ending_) throw RunEnded{exitStatus};
+    ending_ = true;
+    if (consoleOut_->lineOpen) consoleBytes("\r\n", 2);
+    if (message) consoleBytes(message->data(), message->size());
+    else consoleBytes("Stop - Program terminated.", 26);
+    consoleBytes("\r\n", 2);
+    closeAll();
+    throw RunEnded{exitStatus};
+}
+
+void RecordIoEngine::reportError(int number) {
+    const char* tag = ": READ(";
+    switch (statement_) {
+    case StatementKind::open: tag = ": OPEN("; break;
+    case StatementKind::write: tag = ": WRITE("; break;
+    case StatementKind::close: tag = ": CLOSE("; break;
+    default: break;
+    }
+    std::string report = "\r\nrun-time error F" + std::to_string(number) + tag +
+                         std::string(reportName_) + ")\r\n";
+    std::string_view text = errorMessage(number);
+    if (!text.empty()) report += "- " + std::string(text);
+    report += "\r\n";
+    int error = 0;
+    platform_.writeBytes(STDERR_HANDLE, report.data(), static_cast<long>(report.size()), error);
+}
+
+void RecordIoEngine::runTimeError(int number) {
+    bool wasEnding = ending_;
+    ending_ = true;
+    // Console output written so far goes out before the report.
+    flushConsole();
+    reportError(number);
+    if (!wasEnding) closeAll();
+    throw RunEnded{1};
+}
+
+void RecordIoEngine::formatError(int number) { runTimeError(number); }
+
+}  // namespace peltovar
