@@ -1,2 +1,8 @@
 // The executable's entry: runs one job on the real platform.
-int main() { return 0; }
+#include "control/run_job.h"
+#include "recordio/posix_platform.h"
+
+int main(int argc, char** argv) {
+    peltovar::PosixPlatform platform(argc, argv);
+    return peltovar::runJob(platform);
+}

@@ -12,7 +12,7 @@ std::string visible(const std::string& bytes) {
         else if (c == '\n') out += "<LF>\n";
         else if (c < 32 || c > 126) {
             char hex[8];
-            std::snprintf(hex, sizeof hex, "<%02X>", c);
+            std::snprintf(hex, sizeof hex, "<%02X>", static_cast<unsigned>(c));
             out += hex;
         } else out += static_cast<char>(c);
     }

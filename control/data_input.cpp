@@ -1,0 +1,80 @@
+// Reading the comparison distribution and the table of frequencies.
+#include "control/data_input.h"
+
+#include <string_view>
+
+#include "analysis/comparison_distribution.h"
+#include "analysis/frequency_table.h"
+#include "control/job_settings.h"
+#include "recordio/format_compiler.h"
+#include "recordio/record_io.h"
+#include "report/formats.h"
+
+namespace peltovar {
+
+void readDistribution(RecordIo& io, const JobSettings& settings,
+                      ComparisonDistribution& distribution) {
+    if (settings.distributionKind == 0) {
+        io.beginWrite(SCREEN_UNIT, builtInFormat(BuiltInFormat::FREQUENCIES_PROMPT));
+    } else {
+        io.beginWrite(CONSOLE_UNIT, builtInFormat(BuiltInFormat::PROBABILITIES_PROMPT));
+    }
+    io.putInteger(settings.columnCount);
+    io.endWrite();
+
+    ItemDescriptor values = ItemDescriptor::real(distribution.probabilities, settings.columnCount);
+    io.beginFreeRead(KEYBOARD_UNIT, {&values, 1});
+    io.endFreeRead();
+    io.writeListDirected(ECHO_UNIT,
+                         std::span<const double>(distribution.probabilities,
+                                                 static_cast<std::size_t>(settings.columnCount)));
+}
+
+void readTable(RecordIo& io, const JobSettings& settings, int tableUnit, FrequencyTable& table,
+               std::vector<std::uint8_t>& formatStorage) {
+    const std::int32_t rows = settings.rowCount;
+    const std::int32_t columns = settings.columnCount;
+    // Only the answer 1 reads from a file; every other answer is the keyboard.
+    const bool keyboard = settings.dataSource != 1;
+    if (keyboard) {
+        io.beginWrite(CONSOLE_UNIT, builtInFormat(BuiltInFormat::ROWS_PROMPT));
+        io.putInteger(rows);
+        io.putInteger(columns);
+        io.endWrite();
+    }
+    for (std::int32_t i = 1; i <= rows; ++i) {
+        if (keyboard) {
+            io.beginWrite(CONSOLE_UNIT, builtInFormat(BuiltInFormat::ROW_PROMPT));
+            io.putText("/ Row ");
+            io.putInteger(i);
+            io.putText(": ");
+            io.endWrite();
+        }
+        // A row is one READ statement; its cells are passed one element per call.
+        ItemDescriptor first = ItemDescriptor::integer(&table.at(i, 1));
+        bool formatted = !keyboard && !settings.freeFormat;
+        int unit = keyboard ? KEYBOARD_UNIT : tableUnit;
+        if (formatted) {
+            compileFormat(std::string_view(settings.dataFormat.data(), settings.dataFormat.size()),
+                          formatStorage);
+            io.beginFormattedRead(unit, formatStorage, {&first, 1});
+        } else {
+            io.beginFreeRead(unit, {&first, 1});
+        }
+        for (std::int32_t j = 2; j <= columns; ++j) {
+            ItemDescriptor cell = ItemDescriptor::integer(&table.at(i, j));
+            if (formatted) io.continueFormattedRead({&cell, 1});
+            else io.continueFreeRead({&cell, 1});
+        }
+        if (formatted) io.endFormattedRead();
+        else io.endFreeRead();
+        if (keyboard) {
+            std::int32_t row[MAX_CATEGORIES];
+            for (std::int32_t j = 1; j <= columns; ++j) row[j - 1] = table.at(i, j);
+            io.writeListDirected(
+                ECHO_UNIT, std::span<const std::int32_t>(row, static_cast<std::size_t>(columns)));
+        }
+    }
+}
+
+}  // namespace peltovar

@@ -1,0 +1,95 @@
+// The dialog and its echo records.
+#include "control/dialog.h"
+
+#include "control/job_settings.h"
+#include "recordio/record_io.h"
+#include "report/dialog_messages.h"
+#include "report/formats.h"
+
+namespace peltovar {
+
+namespace {
+
+void prompt(RecordIo& io, BuiltInFormat which) {
+    io.beginWrite(CONSOLE_UNIT, builtInFormat(which));
+    io.endWrite();
+}
+
+// A text answer: one record of standard input into the field, blank-filled,
+// then the same characters as one record of the echo file.
+template <std::size_t N> void readText(RecordIo& io, std::array<char, N>& field) {
+    ItemDescriptor item = ItemDescriptor::text(field.data(), static_cast<std::int32_t>(N));
+    io.beginFormattedRead(CONSOLE_UNIT, builtInFormat(BuiltInFormat::TEXT_RECORD), {&item, 1});
+    io.endFormattedRead();
+    io.beginWrite(ECHO_UNIT, builtInFormat(BuiltInFormat::TEXT_RECORD));
+    io.putItem(item);
+    io.endWrite();
+}
+
+// A numeric answer: one free-format read of the integers, echoed by one
+// list-directed write of the values as they stand after it.
+void readIntegers(RecordIo& io, std::int32_t* first, std::int32_t* second) {
+    ItemDescriptor items[2] = {ItemDescriptor::integer(first),
+                               ItemDescriptor::integer(second ? second : first)};
+    std::size_t count = second ? 2 : 1;
+    io.beginFreeRead(CONSOLE_UNIT, {items, count});
+    io.endFreeRead();
+    std::int32_t values[2] = {*first, second ? *second : 0};
+    io.writeListDirected(ECHO_UNIT, std::span<const std::int32_t>(values, count));
+}
+
+}  // namespace
+
+void runDialog(RecordIo& io, JobSettings& settings, int& tableUnit) {
+    prompt(io, BuiltInFormat::TITLE_PROMPT);
+    readText(io, settings.title);
+
+    prompt(io, BuiltInFormat::DATA_SOURCE_PROMPT);
+    readIntegers(io, &settings.dataSource, nullptr);
+
+    if (settings.dataSource == 1) {
+        prompt(io, BuiltInFormat::INPUT_FILE_PROMPT);
+        readText(io, settings.inputFileName);
+        io.openUnit(DATA_UNIT,
+                    std::string_view(settings.inputFileName.data(), settings.inputFileName.size()),
+                    OpenStatus::OLD);
+        tableUnit = DATA_UNIT;
+    }
+
+    prompt(io, BuiltInFormat::LISTING_FILE_PROMPT);
+    readText(io, settings.listingFileName);
+    io.openUnit(LISTING_UNIT,
+                std::string_view(settings.listingFileName.data(), settings.listingFileName.size()),
+                OpenStatus::UNKNOWN);
+
+    prompt(io, BuiltInFormat::SIZE_PROMPT);
+    readIntegers(io, &settings.rowCount, &settings.columnCount);
+
+    if (settings.rowCount <= 0) {
+        writeRowsWarning(io);
+        settings.rowCount = 1;
+    }
+    if (settings.columnCount > MAX_CATEGORIES) {
+        writeTooManyColumns(io, settings.columnCount);
+        io.stopRun(TOO_MANY_COLUMNS_STOP, FATAL_STOP_STATUS);
+    }
+    if (settings.columnCount <= 1) {
+        writeTooFewColumns(io);
+        io.stopRun(TOO_FEW_COLUMNS_STOP, FATAL_STOP_STATUS);
+    }
+
+    prompt(io, BuiltInFormat::DISTRIBUTION_HEADING_PROMPT);
+    prompt(io, BuiltInFormat::DISTRIBUTION_KIND_PROMPT);
+    readIntegers(io, &settings.distributionKind, nullptr);
+
+    prompt(io, BuiltInFormat::DATA_FORMAT_NOTE_PROMPT);
+    prompt(io, BuiltInFormat::DATA_FORMAT_PROMPT);
+    readText(io, settings.dataFormat);
+
+    // A format is taken only when the answer begins with "("; anything else
+    // (blank, a leading blank, 3I4) means free format.
+    settings.freeFormat = settings.dataFormat[0] != '(';
+    if (settings.freeFormat) settings.dataFormat = blankText<DATA_FORMAT_LENGTH>(" Free");
+}
+
+}  // namespace peltovar

@@ -1,0 +1,81 @@
+// The run sequence.
+#include "control/run_job.h"
+
+#include <new>
+#include <vector>
+
+#include "analysis/comparison_distribution.h"
+#include "analysis/critical_values.h"
+#include "analysis/frequency_table.h"
+#include "analysis/row_test.h"
+#include "control/data_input.h"
+#include "control/dialog.h"
+#include "control/job_settings.h"
+#include "control/working_storage.h"
+#include "recordio/error_catalogue.h"
+#include "recordio/platform.h"
+#include "recordio/record_io.h"
+#include "report/listing_header.h"
+#include "report/results_file.h"
+#include "report/results_table.h"
+
+namespace peltovar {
+
+namespace {
+
+[[noreturn]] void runSteps(RecordIo& io, Platform& platform) {
+    JobSettings settings;
+    int tableUnit = 0;
+
+    writeBanner(io, CONSOLE_UNIT);
+    io.openUnit(ECHO_UNIT, "PELTECHO.FIL", OpenStatus::UNKNOWN);
+    io.openUnit(RESULTS_UNIT, "PELTOVAR.RES", OpenStatus::UNKNOWN);
+    runDialog(io, settings, tableUnit);
+
+    writeListingHead(io, platform.localDateTime());
+    writeJobSummary(io, settings);
+
+    WorkingStorage storage;
+    FrequencyTable table;
+    ComparisonDistribution distribution;
+    RowTestResult result;
+    setUpWorkingStorage(io, settings, storage, table, distribution, result);
+    const std::int32_t degreesOfFreedom = settings.columnCount - 1;
+    const double critical05 = criticalValue(ALPHA_05, degreesOfFreedom);
+
+    readDistribution(io, settings, distribution);
+    prepareDistribution(io, settings.distributionKind, distribution);
+    writeDistribution(io, distribution);
+
+    std::vector<std::uint8_t> formatStorage;
+    readTable(io, settings, tableUnit, table, formatStorage);
+
+    writeCriticalValues(io, critical05, criticalValue(ALPHA_01, degreesOfFreedom),
+                        degreesOfFreedom);
+    writeResultsHeading(io, settings.columnCount);
+    for (std::int32_t row = 1; row <= settings.rowCount; ++row) {
+        testRow(table, distribution, critical05, row, result);
+        writeRowResult(io, table, result);
+        writeResultsRecord(io, result);
+    }
+    writeResultsTrailer(io, settings.columnCount);
+    io.stopRun();
+}
+
+}  // namespace
+
+int runJob(Platform& platform) {
+    try {
+        RecordIo io(platform);
+        try {
+            runSteps(io, platform);
+        } catch (const std::bad_alloc&) {
+            io.runTimeError(ERR_HEAP_EXHAUSTED);
+        }
+    } catch (const RunEnded& end) {
+        return end.exitStatus;
+    }
+    return 0;
+}
+
+}  // namespace peltovar

@@ -1,0 +1,38 @@
+// The run's working storage: the table, the distribution and the row test's
+// arrays, obtained once in blocks of at most MAX_BLOCK_BYTES.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "analysis/comparison_distribution.h"
+#include "analysis/frequency_table.h"
+#include "analysis/row_test.h"
+
+namespace peltovar {
+
+class RecordIo;
+struct JobSettings;
+
+inline constexpr std::size_t MAX_BLOCK_BYTES = 65536;
+
+struct WorkingStorage {
+    std::unique_ptr<std::int32_t[]> cells;
+    std::unique_ptr<double[]> observed;
+    std::unique_ptr<double[]> probabilities;
+    std::unique_ptr<double[]> expected;
+    std::unique_ptr<double[]> residuals;
+    std::unique_ptr<char[]> residualFlags;
+    bool complete = false;
+};
+
+// Obtains the six blocks in order, zero-filled, and points the table, the
+// distribution and the row result at them. A table larger than one block (more
+// than 16,384 cells), or memory that cannot be had, is a fatal stop: its
+// message goes to the console and the listing and the run ends with status 2.
+void setUpWorkingStorage(RecordIo& io, const JobSettings& settings, WorkingStorage& storage,
+                         FrequencyTable& table, ComparisonDistribution& distribution,
+                         RowTestResult& result);
+
+}  // namespace peltovar
