@@ -132,7 +132,11 @@ private:
     int findSlot(int unit);
     void closeAll();
     void reportError(int number);
-    void writeRecordToUnit(UnitEntry& entry, const char* data, std::size_t size, bool leftOpen);
+    // `marks`, when given, flags the bytes that came from the program's own
+    // literal text (translated from code page 437 on a UTF-8 terminal).
+    void writeRecordToUnit(UnitEntry& entry, const char* data, std::size_t size, bool leftOpen,
+                           const char* marks = nullptr);
+    void consoleText(UnitEntry& entry, const char* data, const char* marks, std::size_t size);
     void fileOutput(UnitEntry& entry, const char* data, std::size_t size);
     void flushFileBuffer(UnitEntry& entry);
     void deviceOutput(UnitEntry& entry, const char* data, std::size_t size);
@@ -140,7 +144,7 @@ private:
     void beginStatement(StatementKind kind, UnitEntry& entry);
 
     // Output record assembly.
-    void placeChars(const char* data, std::int64_t size);
+    void placeChars(const char* data, std::int64_t size, bool fromLiteral = false);
     void placeBlanks(std::int64_t count);
     void endOutputRecord(bool leftOpen);
     void editItemElement(const ItemDescriptor& item, const char* element);
@@ -173,6 +177,11 @@ private:
     std::vector<char> record_;
     std::int64_t recordLength_ = 0;
     std::int64_t recordNext_ = 0;
+    // Per byte of record_: 1 where it came from literal text; kept only while
+    // markLiterals_ is set (a console record on a UTF-8 terminal).
+    std::vector<char> recordMarks_;
+    bool markLiterals_ = false;
+    bool translateConsole_ = false;
     char scratch_[FIELD_SCRATCH_SIZE];
 
     // Console output collected for standard output.

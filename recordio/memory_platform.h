@@ -26,6 +26,7 @@ public:
     std::vector<std::string> lockedFiles;
     std::string currentDirectory = "/work/";
     LocalDateTime clock;
+    bool utf8Locale = false;
     std::vector<std::string> arguments;
     // Fail writes to standard output (error EPIPE) once this many bytes were written; -1: never.
     long standardOutputLimit = -1;
@@ -40,6 +41,7 @@ public:
     void closeFile(int handle) override;
     std::string fullPath(const std::string& name) override;
     LocalDateTime localDateTime() override { return clock; }
+    bool terminalIsUtf8() override { return utf8Locale; }
     int argumentCount() override { return static_cast<int>(arguments.size()); }
     std::string argument(int number) override;
 

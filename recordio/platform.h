@@ -41,6 +41,9 @@ public:
 
     virtual LocalDateTime localDateTime() = 0;
 
+    // True when the locale's character set (LC_CTYPE from the environment) is UTF-8.
+    virtual bool terminalIsUtf8() = 0;
+
     // Command-line arguments after the program's name, numbered from 1.
     virtual int argumentCount() = 0;
     virtual std::string argument(int number) = 0;

@@ -5,7 +5,11 @@
 #include <ctime>
 #include <filesystem>
 
+#include <clocale>
+#include <cstring>
+
 #include <fcntl.h>
+#include <langinfo.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -130,6 +134,14 @@ LocalDateTime PosixPlatform::localDateTime() {
     out.second = local.tm_sec;
     out.hundredths = static_cast<int>(tv.tv_usec / 10000);
     return out;
+}
+
+bool PosixPlatform::terminalIsUtf8() {
+    if (!std::setlocale(LC_CTYPE, "")) return false;
+    const char* codeset = nl_langinfo(CODESET);
+    bool utf8 = codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+    std::setlocale(LC_CTYPE, "C");
+    return utf8;
 }
 
 std::string PosixPlatform::argument(int number) {

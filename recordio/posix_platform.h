@@ -23,6 +23,7 @@ public:
     void closeFile(int handle) override;
     std::string fullPath(const std::string& name) override;
     LocalDateTime localDateTime() override;
+    bool terminalIsUtf8() override;
     int argumentCount() override { return static_cast<int>(arguments_.size()); }
     std::string argument(int number) override;
 

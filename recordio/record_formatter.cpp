@@ -15,13 +15,14 @@ void RecordIoEngine::beginWrite(int unit, FormatProgram program) {
     interpreter_.begin(program);
     recordLength_ = 0;
     recordNext_ = 0;
+    markLiterals_ = translateConsole_ && &entry == consoleOut_;
 }
 
 void RecordIoEngine::placeBlanks(std::int64_t count) {
     if (count > 0) recordNext_ += count;
 }
 
-void RecordIoEngine::placeChars(const char* data, std::int64_t size) {
+void RecordIoEngine::placeChars(const char* data, std::int64_t size, bool fromLiteral) {
     if (size <= 0) return;
     std::int64_t end = recordNext_ + size;
     if (static_cast<std::int64_t>(record_.size()) < end) {
@@ -32,19 +33,28 @@ void RecordIoEngine::placeChars(const char* data, std::int64_t size) {
         std::memset(record_.data() + recordLength_, ' ',
                     static_cast<std::size_t>(recordNext_ - recordLength_));
     std::memcpy(record_.data() + recordNext_, data, static_cast<std::size_t>(size));
+    if (markLiterals_) {
+        if (recordMarks_.size() < record_.size()) recordMarks_.resize(record_.size());
+        if (recordNext_ > recordLength_)
+            std::memset(recordMarks_.data() + recordLength_, 0,
+                        static_cast<std::size_t>(recordNext_ - recordLength_));
+        std::memset(recordMarks_.data() + recordNext_, fromLiteral ? 1 : 0,
+                    static_cast<std::size_t>(size));
+    }
     recordNext_ = end;
     recordLength_ = std::max(recordLength_, end);
 }
 
 void RecordIoEngine::endOutputRecord(bool leftOpen) {
-    writeRecordToUnit(*unit_, record_.data(), static_cast<std::size_t>(recordLength_), leftOpen);
+    writeRecordToUnit(*unit_, record_.data(), static_cast<std::size_t>(recordLength_), leftOpen,
+                      markLiterals_ ? recordMarks_.data() : nullptr);
     recordLength_ = 0;
     recordNext_ = 0;
 }
 
 void RecordIoEngine::literal(const std::uint8_t* text, std::int32_t length) {
     if (reading_) runTimeError(ERR_LITERAL_ON_INPUT);
-    placeChars(reinterpret_cast<const char*>(text), length);
+    placeChars(reinterpret_cast<const char*>(text), length, true);
 }
 
 void RecordIoEngine::newRecord() {
@@ -181,6 +191,7 @@ void RecordIoEngine::writeListDirected(int unit, std::span<const std::int32_t> i
                                        std::span<const double> doubles) {
     UnitEntry& entry = lookup(unit, false);
     beginStatement(StatementKind::write, entry);
+    markLiterals_ = false;
     constexpr std::int64_t RECORD_LIMIT = 79;
     recordLength_ = 0;
     recordNext_ = 0;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "recordio/engine.h"
+#include "recordio/code_page_437.h"
 #include "recordio/error_catalogue.h"
 
 namespace peltovar {
@@ -79,6 +80,7 @@ RecordIoEngine::RecordIoEngine(Platform& platform) : platform_(platform), input_
     record_.reserve(1024);
     inRecord_.reserve(1024);
     consoleOutput_.resize(stdoutIsTerminal_ ? 4096 : 65536);
+    translateConsole_ = stdoutIsTerminal_ && platform_.terminalIsUtf8();
 }
 
 RecordIoEngine::~RecordIoEngine() = default;
@@ -335,8 +337,30 @@ void RecordIoEngine::deviceOutput(UnitEntry& entry, const char* data, std::size_
     }
 }
 
+void RecordIoEngine::consoleText(UnitEntry& entry, const char* data, const char* marks,
+                                 std::size_t size) {
+    if (!marks) {
+        deviceOutput(entry, data, size);
+        return;
+    }
+    // The program's own text carries code page 437 bytes; a UTF-8 terminal
+    // shows them as the same characters in UTF-8. Text from the user or a
+    // file goes out as it is.
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        unsigned char c = static_cast<unsigned char>(data[i]);
+        if (c < 128 || !marks[i]) continue;
+        deviceOutput(entry, data + start, i - start);
+        char utf8[3];
+        std::size_t n = encodeCodePage437(c, utf8);
+        deviceOutput(entry, utf8, n);
+        start = i + 1;
+    }
+    deviceOutput(entry, data + start, size - start);
+}
+
 void RecordIoEngine::writeRecordToUnit(UnitEntry& entry, const char* data, std::size_t size,
-                                       bool leftOpen) {
+                                       bool leftOpen, const char* marks) {
     if (entry.kind == UnitKind::file) {
         fileOutput(entry, data, size);
         if (!leftOpen) fileOutput(entry, "\r\n", 2);
@@ -348,9 +372,10 @@ void RecordIoEngine::writeRecordToUnit(UnitEntry& entry, const char* data, std::
     if (size == 0) {
         data = &blank;
         size = 1;
+        marks = nullptr;
     }
     if (entry.noAdvance) {
-        deviceOutput(entry, data, size);
+        consoleText(entry, data, marks, size);
     } else {
         char control = data[0];
         const char* separator = "";
@@ -369,7 +394,7 @@ void RecordIoEngine::writeRecordToUnit(UnitEntry& entry, const char* data, std::
             separatorLength = 2;
         }
         deviceOutput(entry, separator, separatorLength);
-        deviceOutput(entry, data + 1, size - 1);
+        consoleText(entry, data + 1, marks ? marks + 1 : nullptr, size - 1);
     }
     entry.lineOpen = true;
     entry.noAdvance = leftOpen;
