@@ -104,6 +104,9 @@ public:
     // Ends of the run.
     [[noreturn]] void stopRun(const std::string_view* message, int exitStatus);
     [[noreturn]] void runTimeError(int number);
+    // Ends the run if a signal asked for it: the report, every unit written
+    // out and closed, exit status 128 + the signal number.
+    void checkInterrupt();
 
     // Writes raw bytes to standard output (console output is collected and
     // written out before reads and at the end) or to another handle.

@@ -44,6 +44,10 @@ public:
     // True when the locale's character set (LC_CTYPE from the environment) is UTF-8.
     virtual bool terminalIsUtf8() = 0;
 
+    // The number of a signal that asked the run to end (interrupt, terminate,
+    // hang-up), or 0. A read that such a signal interrupts fails with EINTR.
+    virtual int pendingSignal() { return 0; }
+
     // Command-line arguments after the program's name, numbered from 1.
     virtual int argumentCount() = 0;
     virtual std::string argument(int number) = 0;

@@ -8,6 +8,8 @@
 #include <clocale>
 #include <cstring>
 
+#include <csignal>
+
 #include <fcntl.h>
 #include <langinfo.h>
 #include <sys/stat.h>
@@ -16,9 +18,28 @@
 
 namespace peltovar {
 
+namespace {
+
+volatile std::sig_atomic_t receivedSignal = 0;
+
+// Only records the signal: the run notices it at its next statement or when
+// the read it interrupted returns, and ends there in order.
+extern "C" void recordSignal(int signalNumber) { receivedSignal = signalNumber; }
+
+}  // namespace
+
 PosixPlatform::PosixPlatform(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) arguments_.emplace_back(argv[i]);
+    struct sigaction action {};
+    action.sa_handler = recordSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no restart: a blocked read returns with EINTR
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
+    // A closed pipe on standard output is a failed write, not the end of the process.
+    std::signal(SIGPIPE, SIG_IGN);
 }
+
+int PosixPlatform::pendingSignal() { return receivedSignal; }
 
 bool PosixPlatform::isCharacterDevice(int handle) {
     struct stat st;
@@ -29,7 +50,7 @@ long PosixPlatform::readBytes(int handle, char* buffer, long size, int& error) {
     for (;;) {
         ssize_t n = ::read(handle, buffer, static_cast<std::size_t>(size));
         if (n >= 0) return static_cast<long>(n);
-        if (errno == EINTR) continue;
+        if (errno == EINTR && receivedSignal == 0) continue;
         error = errno;
         return -1;
     }

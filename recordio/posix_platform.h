@@ -26,6 +26,7 @@ public:
     bool terminalIsUtf8() override;
     int argumentCount() override { return static_cast<int>(arguments_.size()); }
     std::string argument(int number) override;
+    int pendingSignal() override;
 
 private:
     std::vector<std::string> arguments_;

@@ -27,14 +27,16 @@ void UnitInput::refill() {
     if (e.handle == STDIN_HANDLE) engine_.flushConsole();
     long count = 0;
     int error = 0;
-    if (e.isTerminal) {
+    if (e.isTerminal || !e.seekable) {
+        // A keyboard delivers one line per read, a pipe what has arrived so far.
         count = platform.readBytes(e.handle, buf, capacity, error);
+        if (count < 0) engine_.checkInterrupt();
         if (count < 0) raise(ERR_READ_REFUSED);
     } else {
-        // Files and redirected input: fill the buffer, so that a short block
-        // really is the end of the data.
+        // Files: fill the buffer, so that a short block really is the end of the data.
         while (count < capacity) {
             long n = platform.readBytes(e.handle, buf + count, capacity - count, error);
+            if (n < 0) engine_.checkInterrupt();
             if (n < 0) raise(ERR_READ_REFUSED);
             if (n == 0) break;
             count += n;
@@ -65,7 +67,7 @@ void UnitInput::refill() {
             e.atEnd = true;
             raise(ERR_END_OF_FILE);
         }
-    } else if (count < capacity && buf[count - 1] != '\n' && !e.isTerminal) {
+    } else if (count < capacity && buf[count - 1] != '\n' && e.seekable) {
         buf[count++] = '\n';
     }
     if (e.kind == UnitKind::console && e.isTerminal) {

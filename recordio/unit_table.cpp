@@ -64,7 +64,7 @@ RecordIoEngine::RecordIoEngine(Platform& platform) : platform_(platform), input_
     consoleIn_->handle = STDIN_HANDLE;
     consoleIn_->inBuffer.resize(CONSOLE_BUFFER_SIZE);
     consoleIn_->isTerminal = platform_.isCharacterDevice(STDIN_HANDLE);
-    consoleIn_->seekable = !consoleIn_->isTerminal;
+    consoleIn_->seekable = !consoleIn_->isTerminal && platform_.seekRelative(STDIN_HANDLE, 0);
     stdoutIsTerminal_ = platform_.isCharacterDevice(STDOUT_HANDLE);
     consoleShared_ = consoleIn_->isTerminal && stdoutIsTerminal_;
     if (consoleShared_) {
@@ -108,6 +108,7 @@ void RecordIoEngine::beginStatement(StatementKind kind, UnitEntry& entry) {
     statement_ = kind;
     unit_ = &entry;
     reportName_ = entry.fileName;
+    checkInterrupt();
 }
 
 std::string RecordIoEngine::obtainBlankName(int unit) {
@@ -238,6 +239,7 @@ void RecordIoEngine::openUnit(int unit, std::string_view text, OpenStatus status
         if (handle < 0) runTimeError(openErrorNumber(error));
         entry->handle = handle;
         entry->kind = UnitKind::file;
+        entry->seekable = platform_.seekRelative(handle, 0);
         entry->fullPath = path;
         entry->writeStarted = !exists;
         entry->inBuffer.resize(FILE_BUFFER_SIZE);
@@ -482,5 +484,15 @@ void RecordIoEngine::runTimeError(int number) {
 }
 
 void RecordIoEngine::formatError(int number) { runTimeError(number); }
+
+void RecordIoEngine::checkInterrupt() {
+    int signalNumber = platform_.pendingSignal();
+    if (signalNumber == 0 || ending_) return;
+    ending_ = true;
+    flushConsole();
+    reportError(ERR_INTERRUPTED);
+    closeAll();
+    throw RunEnded{128 + signalNumber};
+}
 
 }  // namespace peltovar
