@@ -1,0 +1,31 @@
+// The table of frequencies: rows by columns of 32-bit integers, indexed from 1,
+// stored column by column in working storage owned by the run.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace peltovar {
+
+// A view of the table's cells; the storage belongs to the working storage of
+// the run and outlives every use of the table. Cell (i, j) is held at
+// (j - 1) * rowCount + (i - 1).
+struct FrequencyTable {
+    std::int32_t rowCount = 0;
+    std::int32_t columnCount = 0;
+    std::int32_t* cells = nullptr;
+
+    // Position of cell (row, column), both counted from 1, in `cells`.
+    std::size_t cellIndex(std::int32_t row, std::int32_t column) const {
+        return static_cast<std::size_t>(column - 1) * static_cast<std::size_t>(rowCount) +
+               static_cast<std::size_t>(row - 1);
+    }
+    std::int32_t& at(std::int32_t row, std::int32_t column) {
+        return cells[cellIndex(row, column)];
+    }
+    std::int32_t at(std::int32_t row, std::int32_t column) const {
+        return cells[cellIndex(row, column)];
+    }
+};
+
+}  // namespace peltovar

@@ -1,0 +1,96 @@
+// The first half of the report: banner, date and time line, job summary,
+// comparison distribution and critical values.
+#include "report/listing_header.h"
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "analysis/comparison_distribution.h"
+#include "build_settings.h"
+#include "control/job_settings.h"
+#include "recordio/platform.h"
+#include "recordio/record_io.h"
+#include "report/formats.h"
+
+namespace peltovar {
+
+namespace {
+
+template <std::size_t N> std::string_view textOf(const std::array<char, N>& field) {
+    return std::string_view(field.data(), N);
+}
+
+void writeSummaryTo(RecordIo& io, int unit, const JobSettings& settings) {
+    io.beginWrite(unit, builtInFormat(BuiltInFormat::JOB_SUMMARY));
+    io.putText(textOf(settings.title));
+    io.putText(textOf(settings.inputFileName));
+    io.putText(textOf(settings.listingFileName));
+    io.putInteger(settings.rowCount);
+    io.putInteger(settings.columnCount);
+    io.putInteger(settings.distributionKind);
+    io.putText(textOf(settings.dataFormat));
+    io.endWrite();
+}
+
+void writeDistributionTo(RecordIo& io, int unit, const ComparisonDistribution& distribution) {
+    io.beginWrite(unit, builtInFormat(BuiltInFormat::DISTRIBUTION));
+    io.putItem(ItemDescriptor::real(distribution.probabilities, distribution.count));
+    io.endWrite();
+}
+
+}  // namespace
+
+void writeBanner(RecordIo& io, int unit) {
+    io.beginWrite(unit, builtInFormat(BuiltInFormat::BANNER));
+    io.putText(settings::CREDIT_1);
+    io.putText(settings::CREDIT_2);
+    io.putText(settings::CREDIT_3);
+    io.endWrite();
+}
+
+void writeDateTimeLine(RecordIo& io, int unit, const LocalDateTime& now) {
+    io.beginWrite(unit, builtInFormat(BuiltInFormat::DATE_TIME_LINE));
+    io.putInteger(now.day);
+    io.putInteger(now.month);
+    io.putInteger(now.year);
+    io.putInteger(now.hour);
+    io.putInteger(now.minute);
+    io.putInteger(now.second);
+    io.endWrite();
+}
+
+void writeListingHead(RecordIo& io, const LocalDateTime& now) {
+    writeBanner(io, LISTING_UNIT);
+    writeDateTimeLine(io, LISTING_UNIT, now);
+    io.beginWrite(LISTING_UNIT, builtInFormat(BuiltInFormat::DOUBLE_RULE));
+    io.endWrite();
+}
+
+void writeJobSummary(RecordIo& io, const JobSettings& settings) {
+    writeSummaryTo(io, CONSOLE_UNIT, settings);
+    writeSummaryTo(io, LISTING_UNIT, settings);
+    io.beginWrite(LISTING_UNIT, builtInFormat(BuiltInFormat::ECHO_FILE_NOTE));
+    io.endWrite();
+}
+
+void writeDistribution(RecordIo& io, const ComparisonDistribution& distribution) {
+    writeDistributionTo(io, CONSOLE_UNIT, distribution);
+    writeDistributionTo(io, LISTING_UNIT, distribution);
+    io.beginWrite(LISTING_UNIT, builtInFormat(BuiltInFormat::PROBABILITY_SUM));
+    io.putDouble(distribution.probabilitySum);
+    io.endWrite();
+}
+
+void writeCriticalValues(RecordIo& io, double value05, double value01,
+                         std::int32_t degreesOfFreedom) {
+    for (int unit : {SCREEN_UNIT, LISTING_UNIT}) {
+        io.beginWrite(unit, builtInFormat(BuiltInFormat::CRITICAL_VALUES));
+        io.putDouble(value05);
+        io.putDouble(value01);
+        io.putInteger(degreesOfFreedom);
+        io.endWrite();
+    }
+}
+
+}  // namespace peltovar

@@ -1,0 +1,20 @@
+// The results file: one fixed-column record per row.
+#include "report/results_file.h"
+
+#include "analysis/row_test.h"
+#include "control/job_settings.h"
+#include "recordio/record_io.h"
+#include "report/formats.h"
+
+namespace peltovar {
+
+void writeResultsRecord(RecordIo& io, const RowTestResult& result) {
+    io.beginWrite(RESULTS_UNIT, builtInFormat(BuiltInFormat::RESULTS_RECORD));
+    io.putInteger(result.row);
+    io.putDouble(result.chiSquare);
+    io.putItem(ItemDescriptor::real(result.observed, result.columnCount));
+    io.putItem(ItemDescriptor::real(result.residuals, result.columnCount));
+    io.endWrite();
+}
+
+}  // namespace peltovar

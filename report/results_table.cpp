@@ -1,0 +1,109 @@
+// The results table, legend and closing lines.
+#include "report/results_table.h"
+
+#include <string_view>
+
+#include "analysis/frequency_table.h"
+#include "analysis/row_test.h"
+#include "control/job_settings.h"
+#include "recordio/record_io.h"
+#include "report/formats.h"
+
+namespace peltovar {
+
+namespace {
+
+// Five columns or fewer take one line per row; more take two blocks.
+constexpr std::int32_t COMPACT_LAYOUT_COLUMNS = 5;
+
+bool compactLayout(std::int32_t columnCount) { return columnCount <= COMPACT_LAYOUT_COLUMNS; }
+
+void putChiSquare(RecordIo& io, const RowTestResult& result) {
+    io.putDouble(result.chiSquare);
+    io.putText(std::string_view(&result.chiSquareFlag, 1));
+}
+
+void putFrequencies(RecordIo& io, const FrequencyTable& table, const RowTestResult& result) {
+    for (std::int32_t j = 1; j <= table.columnCount; ++j) io.putInteger(table.at(result.row, j));
+}
+
+// Each residual is followed by its flag, a one-character string.
+void putResidualPairs(RecordIo& io, const RowTestResult& result, std::int32_t columnCount) {
+    for (std::int32_t j = 0; j < columnCount; ++j) {
+        io.putDouble(result.residuals[j]);
+        io.putText(std::string_view(&result.residualFlags[j], 1));
+    }
+}
+
+void writeRowLine(RecordIo& io, int unit, const FrequencyTable& table,
+                  const RowTestResult& result) {
+    io.beginWrite(unit, compactRowFormat(table.columnCount));
+    io.putInteger(result.row);
+    putChiSquare(io, result);
+    putFrequencies(io, table, result);
+    putResidualPairs(io, result, table.columnCount);
+    io.endWrite();
+}
+
+void writeFrequencyBlock(RecordIo& io, int unit, const FrequencyTable& table,
+                         const RowTestResult& result) {
+    io.beginWrite(unit, builtInFormat(BuiltInFormat::FREQUENCY_BLOCK));
+    io.putInteger(result.row);
+    putChiSquare(io, result);
+    putFrequencies(io, table, result);
+    io.endWrite();
+}
+
+void writeResidualBlock(RecordIo& io, int unit, const FrequencyTable& table,
+                        const RowTestResult& result) {
+    io.beginWrite(unit, builtInFormat(BuiltInFormat::RESIDUAL_BLOCK));
+    io.putInteger(result.row);
+    putResidualPairs(io, result, table.columnCount);
+    io.endWrite();
+}
+
+void writeWithoutItems(RecordIo& io, int unit, BuiltInFormat format) {
+    io.beginWrite(unit, builtInFormat(format));
+    io.endWrite();
+}
+
+}  // namespace
+
+void writeResultsHeading(RecordIo& io, std::int32_t columnCount) {
+    const BuiltInFormat heading =
+        compactLayout(columnCount) ? BuiltInFormat::COMPACT_HEADING : BuiltInFormat::BLOCK_HEADING;
+    writeWithoutItems(io, SCREEN_UNIT, heading);
+    writeWithoutItems(io, LISTING_UNIT, heading);
+}
+
+void writeRowResult(RecordIo& io, const FrequencyTable& table, const RowTestResult& result) {
+    if (compactLayout(table.columnCount)) {
+        writeRowLine(io, SCREEN_UNIT, table, result);
+        writeRowLine(io, LISTING_UNIT, table, result);
+        return;
+    }
+    for (int unit : {SCREEN_UNIT, LISTING_UNIT}) {
+        writeFrequencyBlock(io, unit, table, result);
+        writeResidualBlock(io, unit, table, result);
+    }
+}
+
+void writeResultsTrailer(RecordIo& io, std::int32_t columnCount) {
+    writeWithoutItems(io, LISTING_UNIT,
+                      compactLayout(columnCount) ? BuiltInFormat::COMPACT_CLOSING_RULE
+                                                 : BuiltInFormat::BLOCK_CLOSING_RULE);
+
+    io.beginWrite(LISTING_UNIT, builtInFormat(BuiltInFormat::LEGEND));
+    io.putDouble(RESIDUAL_LIMIT);
+    io.endWrite();
+
+    // The results file holds the observed frequencies and the residuals: 2n F10.3 fields.
+    io.beginWrite(LISTING_UNIT, builtInFormat(BuiltInFormat::RESULTS_FILE_NOTE));
+    io.putInteger(2 * columnCount);
+    io.endWrite();
+
+    writeWithoutItems(io, LISTING_UNIT, BuiltInFormat::CLOSING_RECORDS);
+    writeWithoutItems(io, CONSOLE_UNIT, BuiltInFormat::CLOSING_RECORDS);
+}
+
+}  // namespace peltovar

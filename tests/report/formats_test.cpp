@@ -1,0 +1,116 @@
+// The built-in formats: each compiles to a well-formed program without a
+// fault mark, and the encodings the record I/O engine relies on.
+#include "report/formats.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+using namespace peltovar;
+
+namespace {
+
+struct Instruction {
+    std::uint8_t code;
+    std::int32_t operands[4];
+    int operandCount;
+    std::size_t word;  // FORMAT_END, FORMAT_ERROR: the 16-bit word
+};
+
+// Walks a program instruction by instruction; false when it runs past its end.
+bool decode(FormatProgram program, std::vector<Instruction>& out, std::string& problem) {
+    std::size_t pos = 0;
+    while (pos < program.size()) {
+        Instruction ins{};
+        const std::uint8_t op = program[pos++];
+        ins.code = op & OPCODE_MASK;
+        ins.operandCount = ((op & REPEAT_FLAG) ? 1 : 0) + (op >> OPERAND_COUNT_SHIFT);
+        for (int k = 0; k < ins.operandCount; ++k) {
+            if (pos >= program.size()) return problem = "operand beyond the end", false;
+            const std::uint8_t b = program[pos++];
+            if (b == OPERAND_ESCAPE) {
+                if (pos + 4 > program.size()) return problem = "long operand cut off", false;
+                std::uint32_t v = 0;
+                for (int s = 0; s < 4; ++s) v |= std::uint32_t{program[pos++]} << (8 * s);
+                ins.operands[k] = static_cast<std::int32_t>(v);
+            } else {
+                ins.operands[k] = static_cast<std::int8_t>(b);
+            }
+        }
+        if (ins.code == LITERAL) {
+            if (ins.operandCount < 1 || ins.operands[0] < 0) return problem = "literal length", false;
+            pos += static_cast<std::size_t>(ins.operands[0]);
+            if (pos > program.size()) return problem = "literal text cut off", false;
+        }
+        if (ins.code == FORMAT_END || ins.code == FORMAT_ERROR) {
+            if (pos + 2 > program.size()) return problem = "word cut off", false;
+            ins.word = program[pos] | (std::size_t{program[pos + 1]} << 8);
+            pos += 2;
+        }
+        out.push_back(ins);
+    }
+    return true;
+}
+
+TEST(ReportFormats, EveryBuiltInFormatCompilesCleanly) {
+    for (std::size_t i = 0; i < BUILT_IN_FORMAT_COUNT; ++i) {
+        const auto which = static_cast<BuiltInFormat>(i);
+        SCOPED_TRACE(std::string(builtInFormatName(which)) + ": " +
+                     std::string(builtInFormatText(which)));
+        const FormatProgram program = builtInFormat(which);
+        std::vector<Instruction> instructions;
+        std::string problem;
+        ASSERT_TRUE(decode(program, instructions, problem)) << problem;
+        ASSERT_FALSE(instructions.empty());
+        int ends = 0;
+        for (const Instruction& ins : instructions) {
+            EXPECT_NE(ins.code, FORMAT_ERROR) << "format error " << ins.word;
+            if (ins.code == FORMAT_END) ++ends;
+        }
+        EXPECT_EQ(ends, 1);
+        EXPECT_EQ(instructions.back().code, FORMAT_END);
+    }
+}
+
+TEST(ReportFormats, CompiledOnceAndKept) {
+    const FormatProgram first = builtInFormat(BuiltInFormat::RESULTS_RECORD);
+    const FormatProgram again = builtInFormat(BuiltInFormat::RESULTS_RECORD);
+    EXPECT_EQ(first.data(), again.data());
+    EXPECT_EQ(compactRowFormat(4).data(), builtInFormat(BuiltInFormat::COMPACT_ROW_4).data());
+}
+
+std::vector<std::uint8_t> bytesOf(FormatProgram program) {
+    return std::vector<std::uint8_t>(program.begin(), program.end());
+}
+
+TEST(ReportFormats, ResultsRecordEncoding) {
+    // ' ' I3 F8.2 100F10.3; the end word 13 leads back to the first byte.
+    const std::vector<std::uint8_t> expected = {0x22, 0x01, 0x20, 0x48, 0x03, 0x8B, 0x08, 0x02,
+                                                0xAB, 0x64, 0x0A, 0x03, 0x1E, 0x0D, 0x00};
+    EXPECT_EQ(bytesOf(builtInFormat(BuiltInFormat::RESULTS_RECORD)), expected);
+}
+
+TEST(ReportFormats, RuleGroupEncoding) {
+    // ' ' 84('═') of the block heading's last record: ... 22 01 20, 2E 54 22 01 CD 1A, end.
+    const std::vector<std::uint8_t> program = bytesOf(builtInFormat(BuiltInFormat::BLOCK_HEADING));
+    const std::vector<std::uint8_t> tail = {0x22, 0x01, 0x20, 0x2E, 0x54, 0x22,
+                                            0x01, 0xCD, 0x1A, 0x1E, 0x00, 0x00};
+    ASSERT_GE(program.size(), tail.size());
+    EXPECT_EQ(std::vector<std::uint8_t>(program.end() - static_cast<long>(tail.size()), program.end()),
+              tail);
+}
+
+TEST(ReportFormats, ReversionOfTheBlocksLeadsToTheirLastGroup) {
+    // (TR32 6I7 /) is 0E 5D 20 68 06 07 12 1A; the end word 9 leads back to its 0E.
+    const std::vector<std::uint8_t> program = bytesOf(builtInFormat(BuiltInFormat::FREQUENCY_BLOCK));
+    const std::vector<std::uint8_t> tail = {0x0E, 0x5D, 0x20, 0x68, 0x06, 0x07,
+                                            0x12, 0x1A, 0x1E, 0x09, 0x00};
+    ASSERT_GE(program.size(), tail.size());
+    EXPECT_EQ(std::vector<std::uint8_t>(program.end() - static_cast<long>(tail.size()), program.end()),
+              tail);
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+// A job's units in memory for the report and analysis tests: the console on
+// standard output, the listing and the results file as in-memory files, and
+// the bytes each of them should hold for a list of records.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "control/job_settings.h"
+#include "recordio/memory_platform.h"
+#include "recordio/record_io.h"
+#include "tests/test_support.h"
+
+namespace peltovar::testing {
+
+inline constexpr char LISTING_NAME[] = "OUT.LST";
+inline constexpr char RESULTS_NAME[] = "PELTOVAR.RES";
+inline constexpr char NORMAL_STOP[] = "Stop - Program terminated.";
+
+// `count` copies of `piece` (a code page 437 byte, for rules).
+inline std::string repeated(const std::string& piece, std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) out += piece;
+    return out;
+}
+
+inline std::string blanks(std::size_t count) { return std::string(count, ' '); }
+
+// Pads on the right to `width`.
+inline std::string padded(std::string text, std::size_t width) {
+    if (text.size() < width) text.append(width - text.size(), ' ');
+    return text;
+}
+
+// Right-justifies in `width` columns.
+inline std::string rightJustified(const std::string& text, std::size_t width) {
+    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+// A disk file's bytes: every character, CR LF after each record.
+inline std::string fileBytes(const std::vector<std::string>& records) {
+    std::string out;
+    for (const std::string& r : records) out += r + "\r\n";
+    return out;
+}
+
+// Standard output for records written to a fresh console, then a stop with
+// `stopMessage`: the first character of a record is carriage control (all
+// records here begin with a blank, or with a character that acts as one) and
+// is not shown; each record after the first starts a new line; the stop ends
+// the open line, writes its message and ends the run with one more line end.
+inline std::string consoleBytes(const std::vector<std::string>& records,
+                                const std::string& stopMessage = NORMAL_STOP) {
+    std::string out;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (i > 0) out += "\r\n";
+        if (!records[i].empty()) out += records[i].substr(1);
+    }
+    if (!records.empty()) out += "\r\n";
+    return out + stopMessage + "\r\n" + (records.empty() ? "" : "\r\n");
+}
+
+inline std::vector<std::string> joined(std::vector<std::string> first,
+                                       const std::vector<std::string>& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+class JobUnits {
+public:
+    JobUnits() : io_(platform_) {
+        io_.openUnit(LISTING_UNIT, LISTING_NAME, OpenStatus::UNKNOWN);
+        io_.openUnit(RESULTS_UNIT, RESULTS_NAME, OpenStatus::UNKNOWN);
+    }
+
+    RecordIo& io() { return io_; }
+    MemoryPlatform& platform() { return platform_; }
+
+    // Ends the run with the normal stop (unless it has ended already); every
+    // file is then written out. Returns the exit status.
+    int finish() {
+        if (!ended_) {
+            try {
+                io_.stopRun();
+            } catch (const RunEnded& end) {
+                noteEnd(end);
+            }
+        }
+        return exitStatus_;
+    }
+    void noteEnd(const RunEnded& end) {
+        ended_ = true;
+        exitStatus_ = end.exitStatus;
+    }
+
+    const std::string& console() { return platform_.standardOutput; }
+    const std::string& listing() { return platform_.file(LISTING_NAME); }
+    const std::string& results() { return platform_.file(RESULTS_NAME); }
+
+private:
+    MemoryPlatform platform_;
+    RecordIo io_;
+    bool ended_ = false;
+    int exitStatus_ = -1;
+};
+
+#define EXPECT_BYTES(expected, actual)                                  \
+    EXPECT_TRUE((expected) == (actual))                                 \
+        << ::peltovar::testing::firstDifference((expected), (actual))
+
+}  // namespace peltovar::testing
