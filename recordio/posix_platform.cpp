@@ -11,6 +11,7 @@
 #include <csignal>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <langinfo.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -47,6 +48,27 @@ bool PosixPlatform::isCharacterDevice(int handle) {
 }
 
 long PosixPlatform::readBytes(int handle, char* buffer, long size, int& error) {
+    if (handle == STDIN_HANDLE) {
+        // Wait for input with the ending signals let through only while
+        // waiting, so that one arriving just before the read is not missed.
+        sigset_t ending, previous;
+        sigemptyset(&ending);
+        for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, s);
+        sigprocmask(SIG_BLOCK, &ending, &previous);
+        int ready = 0;
+        if (receivedSignal == 0) {
+            struct pollfd wait {};
+            wait.fd = handle;
+            wait.events = POLLIN;
+            ready = ppoll(&wait, 1, nullptr, &previous);
+        }
+        int pollError = errno;
+        sigprocmask(SIG_SETMASK, &previous, nullptr);
+        if (receivedSignal != 0 || (ready < 0 && pollError == EINTR)) {
+            error = EINTR;
+            return -1;
+        }
+    }
     for (;;) {
         ssize_t n = ::read(handle, buffer, static_cast<std::size_t>(size));
         if (n >= 0) return static_cast<long>(n);

@@ -64,6 +64,7 @@ void UnitInput::refill() {
             buf[0] = '\n';
             count = 1;
         } else {
+            engine_.checkInterrupt();
             e.atEnd = true;
             raise(ERR_END_OF_FILE);
         }

@@ -227,6 +227,9 @@ void RecordIoEngine::openUnit(int unit, std::string_view text, OpenStatus status
         entry->inBuffer.resize(CONSOLE_BUFFER_SIZE);
         entry->seekable = false;
     } else {
+        // What the console has been given so far goes out before a file is
+        // touched, so that a lost console is found before any file is made.
+        flushConsole();
         bool exists = platform_.fileExists(name);
         if (status == OpenStatus::OLD && !exists) runTimeError(ERR_FILE_NOT_FOUND);
         int error = 0;
