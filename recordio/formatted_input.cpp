@@ -111,7 +111,8 @@ void RecordIoEngine::readElement(const ItemDescriptor& item, char* element) {
     char text[FIELD_TEXT_SIZE];
     std::int64_t textLength = 0;
     bool tooLong = false;
-    auto numericField = [&](std::int64_t width, bool blankZero) {
+    // keepLast: a text longer than the area keeps its rightmost characters (Z).
+    auto numericField = [&](std::int64_t width, bool blankZero, bool keepLast = false) {
         bool lastKeptExponent = false;
         auto keep = [&](int c) {
             if (c == ' ' || c == '\t') {
@@ -119,8 +120,14 @@ void RecordIoEngine::readElement(const ItemDescriptor& item, char* element) {
                 c = '0';
             }
             if (c == '0' && textLength == 0) return;
-            if (textLength < FIELD_TEXT_SIZE) text[textLength++] = static_cast<char>(c);
-            else tooLong = true;
+            if (textLength < FIELD_TEXT_SIZE) {
+                text[textLength++] = static_cast<char>(c);
+            } else if (keepLast) {
+                std::memmove(text, text + 1, FIELD_TEXT_SIZE - 1);
+                text[FIELD_TEXT_SIZE - 1] = static_cast<char>(c);
+            } else {
+                tooLong = true;
+            }
             lastKeptExponent = c == 'D' || c == 'd' || c == 'E' || c == 'e';
         };
         if (!positionedMode_) {
@@ -160,8 +167,7 @@ void RecordIoEngine::readElement(const ItemDescriptor& item, char* element) {
     };
 
     if (code == EDIT_Z) {
-        numericField(d.w, true);
-        if (tooLong) runTimeError(ERR_ILLEGAL_HEX);
+        numericField(d.w, true, true);
         std::int64_t digits = 2 * static_cast<std::int64_t>(size);
         std::int64_t from = std::max<std::int64_t>(0, textLength - digits);
         // Most significant half-byte first into a little-endian element.
@@ -177,11 +183,6 @@ void RecordIoEngine::readElement(const ItemDescriptor& item, char* element) {
             std::int64_t byteIndex = size - 1 - position / 2;
             unsigned char& b = reinterpret_cast<unsigned char&>(element[byteIndex]);
             b = static_cast<unsigned char>(b | (position % 2 == 0 ? v << 4 : v));
-        }
-        for (std::int64_t i = 0; i < from; ++i) {
-            char c = text[i];
-            bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-            if (!hex) runTimeError(ERR_ILLEGAL_HEX);
         }
         return;
     }

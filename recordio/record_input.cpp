@@ -49,13 +49,21 @@ void UnitInput::refill() {
     if (count < raw) {
         bool moved = e.seekable && platform.seekRelative(e.handle, -(raw - count));
         if (count == 0 && raw == capacity && moved) {
-            // A whole block of them: look whether anything follows.
-            platform.seekRelative(e.handle, raw);
-            char probe;
-            long n = platform.readBytes(e.handle, &probe, 1, error);
-            if (n > 0) {
-                platform.seekRelative(e.handle, -1);
-                count = raw;
+            // A whole block of them: they are ignored only when nothing but
+            // more of them follows up to the end of the data.
+            long skipped = 0;
+            for (;;) {
+                long n = platform.readBytes(e.handle, buf, capacity, error);
+                if (n <= 0) break;
+                bool data = false;
+                for (long i = 0; i < n && !data; ++i) data = !junk(buf[i]);
+                skipped += n;
+                if (data) {
+                    platform.seekRelative(e.handle, -skipped);
+                    count = platform.readBytes(e.handle, buf, capacity, error);
+                    if (count < 0) raise(ERR_READ_REFUSED);
+                    break;
+                }
             }
         }
     }

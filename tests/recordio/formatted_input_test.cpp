@@ -1,0 +1,388 @@
+// Formatted input: I fields with blank handling and the comma, reversion,
+// tabs and moves, slash, the finish of a READ and its no-advance case, A and
+// Z editing, and the errors a READ's format raises.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "recordio/format_compiler.h"
+#include "recordio/memory_platform.h"
+#include "recordio/record_io.h"
+#include "tests/test_support.h"
+
+using namespace peltovar;
+using peltovar::testing::firstDifference;
+
+namespace {
+
+std::string report(const std::string& head, const std::string& message) {
+    return "\r\nrun-time error " + head + "\r\n- " + message + "\r\n";
+}
+
+// Elements start with this mark, so that an element no READ reached shows as "?".
+constexpr std::int32_t MARK = -999999;
+
+struct EngineRun {
+    MemoryPlatform platform;
+    std::unique_ptr<RecordIo> io;
+    std::deque<std::vector<std::uint8_t>> formats;
+    std::string log;
+
+    // A run with the data file data.txt open on unit 9.
+    explicit EngineRun(std::string data) {
+        platform.files["/work/data.txt"] = std::move(data);
+    }
+    template <typename Body>
+    std::string operator()(Body body) {
+        io = std::make_unique<RecordIo>(platform);
+        try {
+            io->openUnit(9, "data.txt", OpenStatus::OLD);
+            body(*io);
+            io->stopRun();
+        } catch (const RunEnded& ended) {
+            if (ended.exitStatus != 0) log += platform.standardError;
+        }
+        return log;
+    }
+    // One READ of `count` integers with the format, passed one element per
+    // call; logs "[1 2 ?]", also when the READ fails.
+    void readIntegers(int unit, std::string_view formatText, int count) {
+        std::vector<std::int32_t> values(static_cast<std::size_t>(count), MARK);
+        auto logValues = [&] {
+            std::string shown;
+            for (std::int32_t v : values)
+                shown += (shown.empty() ? "" : " ") + (v == MARK ? "?" : std::to_string(v));
+            log += "[" + shown + "]";
+        };
+        try {
+            FormatProgram program = formats.emplace_back(compileFormat(formatText));
+            for (int i = 0; i < count; ++i) {
+                ItemDescriptor item = ItemDescriptor::integer(&values[static_cast<std::size_t>(i)]);
+                if (i == 0) io->beginFormattedRead(unit, program, {&item, 1});
+                else io->continueFormattedRead({&item, 1});
+            }
+            if (count == 0) io->beginFormattedRead(unit, program, {});
+            io->endFormattedRead();
+        } catch (const RunEnded&) {
+            logValues();
+            throw;
+        }
+        logValues();
+    }
+    // One READ of a text element of `length` characters; logs it between markers.
+    void readText(int unit, std::string_view formatText, std::int32_t length) {
+        std::vector<char> text(static_cast<std::size_t>(length), '?');
+        ItemDescriptor item = ItemDescriptor::text(text.data(), length);
+        io->beginFormattedRead(unit, formats.emplace_back(compileFormat(formatText)), {&item, 1});
+        io->endFormattedRead();
+        log += "[" + std::string(text.begin(), text.end()) + "]";
+    }
+};
+
+std::string runIntegers(const std::string& data, const std::string& format, int count) {
+    EngineRun run(data);
+    return run([&](RecordIo&) { run.readIntegers(9, format, count); });
+}
+
+// ---------------------------------------------------------------------------
+// I fields
+
+struct FieldCase {
+    const char* line;  // the record, without its line end
+    int count;
+    const char* blanksIgnored;  // (I4), or (2I4) for two elements
+    const char* blanksZero;     // the same after BZ
+};
+
+TEST(FormattedInput, IntegerFieldsAndBlankHandling) {
+    const std::string invalid = report("F6101: READ(data.txt)", "invalid INTEGER");
+    const FieldCase cases[] = {
+        {"    ", 1, "[0]", "[0]"},
+        {"  12", 1, "[12]", "[12]"},
+        {"12  ", 1, "[12]", "[1200]"},
+        {"1 2", 1, "[12]", "[102]"},
+        {"-  7", 1, "[-7]", "[-7]"},
+        {"-   ", 1, "[0]", "[0]"},
+        {"-", 1, "[0]", "[0]"},
+        {"12.5", 1, nullptr, nullptr},
+        {"12", 1, "[12]", "[12]"},
+        {"", 1, "[0]", "[0]"},
+        {"1,23", 2, "[1 23]", "[1 23]"},
+        {"1234567", 2, "[1234 567]", "[1234 567]"},
+        {",,12", 2, "[0 0]", "[0 0]"},
+        {"\t 12", 1, "[12]", "[12]"},
+        {"12\t ", 1, "[12]", "[1200]"},
+        {"+012", 1, "[12]", "[12]"},
+        {"0016", 1, "[16]", "[16]"},
+        {"16#F", 1, "[15]", "[15]"},
+        {"3E2 ", 1, nullptr, nullptr},
+        {"12  \r34", 2, "[12 0]", "[1200 0]"},
+    };
+    for (const FieldCase& c : cases) {
+        SCOPED_TRACE(std::string("[") + c.line + "]");
+        const std::string data = std::string(c.line) + "\r\nnext\r\n";
+        const std::string repeat = c.count == 1 ? "" : std::to_string(c.count);
+        const std::string failed = "[?]" + invalid;
+        EXPECT_EQ(runIntegers(data, "(" + repeat + "I4)", c.count),
+                  c.blanksIgnored ? c.blanksIgnored : failed);
+        EXPECT_EQ(runIntegers(data, "(BZ," + repeat + "I4)", c.count),
+                  c.blanksZero ? c.blanksZero : failed);
+    }
+}
+
+TEST(FormattedInput, BlankModeSetInTheFormatHoldsForTheRestOfTheStatement) {
+    EXPECT_EQ(runIntegers("1   1   1   \r\n", "(I4,BZ,I4,BN,I4)", 3), "[1 1000 1]");
+    // The mode does not carry over to the next statement.
+    EngineRun run("1   \r\n1   \r\n");
+    EXPECT_EQ(run([&](RecordIo&) {
+                  run.readIntegers(9, "(BZ,I4)", 1);
+                  run.readIntegers(9, "(I4)", 1);
+              }),
+              "[1000][1]");
+}
+
+// ---------------------------------------------------------------------------
+// Records, reversion and moves
+
+std::string fields(std::initializer_list<int> values, int width = 4) {
+    std::string line;
+    char field[16];
+    for (int v : values) {
+        std::snprintf(field, sizeof field, "%*d", width, v);
+        line += field;
+    }
+    return line;
+}
+
+struct RowCase {
+    const char* format;
+    std::string data;
+    int count;
+    std::string expected;  // the row, then the next line read with (A)
+};
+
+TEST(FormattedInput, RecordsReversionAndMoves) {
+    const std::string ten = fields({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    const std::string eleven = fields({11, 12, 13, 14, 15, 16, 17, 18, 19, 20});
+    const RowCase cases[] = {
+        {"(3I4)", fields({1, 2, 3, 9}) + "\n" + fields({4, 5, 6}) + "\nnext\n", 5,
+         "[1 2 3 4 5][next]"},
+        {"(10I4/10I4)", ten + "\n" + eleven + "\nnext\n", 20,
+         "[1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20][next]"},
+        {"(10I4)", ten + "\n" + eleven + "\nnext\n", 11, "[1 2 3 4 5 6 7 8 9 10 11][next]"},
+        {"(I3,T1,I3)", " 42\nnext\n", 2, "[42 42][next]"},
+        {"(I2,TL1,I2)", "1234\nnext\n", 2, "[12 23][next]"},
+        {"(T3,I2,T1,I2)", "1234\nnext\n", 2, "[34 12][next]"},
+        {"(5X,10I3)", "xxxxx  1  2  3  4  5  6  7  8  9 10\nnext\n", 10,
+         "[1 2 3 4 5 6 7 8 9 10][next]"},
+        {"(10(I3,1X))", "  1   2   3   4   5   6   7   8   9  10\nnext\n", 10,
+         "[1 2 3 4 5 6 7 8 9 10][next]"},
+        // Moves one after another add up.
+        {"(TR1,TR1,I2)", "xx34\nnext\n", 1, "[34][next]"},
+        {"(T5,TL2,I2)", "123456\nnext\n", 1, "[34][next]"},
+        {"(2X,T2,I2)", "123456\nnext\n", 1, "[23][next]"},
+        // A move past the end of the record stays at its end: the fields after
+        // it are empty.
+        {"(T10,I2)", "12345\nnext\n", 1, "[0][next]"},
+        {"(5X,I2,I2)", "abc\nnext\n", 2, "[0 0][next]"},
+        {"(I2,8X,I2,TL4,I2)", "12\nnext\n", 3, "[12 0 12][next]"},
+        // A pending move is dropped by a slash and by reversion.
+        {"(I2,5X/I2)", "12abcdef\n34\nnext\n", 2, "[12 34][next]"},
+        {"(I2,3X)", "12\n34\nnext\n", 2, "[12 34][next]"},
+        // (I0): nothing taken, and each element after the first follows a reversion.
+        {"(I0)", "1\n2\n3\n4\n", 3, "[0 0 0][4   ]"},
+        {"((2X),I5)", "ab   12\ncd   34\nnext\n", 2, "[12 34][next]"},
+        // The finish runs through slashes: a record is skipped for each.
+        {"(I2//)", "12\nskipped\nskipped too\nnext\n", 1, "[12][next]"},
+        {"(I2,:/)", "12\nnext\n", 1, "[12][next]"},
+    };
+    for (const RowCase& c : cases) {
+        SCOPED_TRACE(c.format);
+        EngineRun run(c.data);
+        EXPECT_EQ(firstDifference(c.expected, run([&](RecordIo&) {
+                                      run.readIntegers(9, c.format, c.count);
+                                      run.readText(9, "(A4)", 4);
+                                  })),
+                  "");
+    }
+}
+
+TEST(FormattedInput, AfterAMoveLeftFieldsTakeTheirWholeWidth) {
+    // Not positioned: the comma ends the field and the next one starts after it.
+    EXPECT_EQ(runIntegers("1,2345\r\n", "(I3,I2)", 2), "[1 23]");
+    // Positioned (a move to the left came first): the comma ends the text, but
+    // the next field starts after the whole width.
+    EXPECT_EQ(runIntegers("1,2345\r\n", "(T3,T1,I3,I2)", 2), "[1 34]");
+    EXPECT_EQ(runIntegers("1,2345\r\n", "(TL1,I3,I2)", 2), "[1 34]");
+    // A comma after a move back into a part of the record that had to be read
+    // again from the file.
+    std::string line = "1,2" + std::string(1096, 'x') + "5\r\n";
+    EXPECT_EQ(runIntegers(line, "(T1100,I1,T1,I3)", 2),
+              "[5 ?]" + report("F6408: READ(data.txt)",
+                               "comma delimiter disabled after left repositioning"));
+    EXPECT_EQ(runIntegers("1 2" + std::string(1096, 'x') + "5\r\n", "(T1100,I1,T1,I3)", 2),
+              "[5 12]");
+}
+
+TEST(FormattedInput, ANoAdvanceFinishLeavesTheRestOfAFileRecordForTheNextRead) {
+    const std::string line = fields({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    EngineRun run(line + "\r\nnext\r\n");
+    EXPECT_EQ(run([&](RecordIo&) {
+                  run.readIntegers(9, "(5I4,\\)", 5);
+                  run.readIntegers(9, "(5I4,\\)", 5);
+                  run.readText(9, "(A4)", 4);
+              }),
+              "[1 2 3 4 5][6 7 8 9 10][    ]");
+    // Columns of the second READ count from where it began.
+    EngineRun tabbed(line + "\r\nnext\r\n");
+    EXPECT_EQ(tabbed([&](RecordIo&) {
+                  tabbed.readIntegers(9, "(I4,\\)", 1);
+                  tabbed.readIntegers(9, "(T5,I4)", 1);
+                  tabbed.readText(9, "(A4)", 4);
+              }),
+              "[1][3][next]");
+}
+
+TEST(FormattedInput, OnTheConsoleANoAdvanceFinishStillSkipsTheLine) {
+    for (bool terminal : {false, true}) {
+        SCOPED_TRACE(terminal ? "terminal" : "redirected");
+        EngineRun run("");
+        run.platform.inputIsTerminal = terminal;
+        run.platform.outputIsTerminal = terminal;
+        run.platform.standardInput = fields({1, 2, 3, 4, 5, 6}) + "\r\n   7\r\n";
+        EXPECT_EQ(run([&](RecordIo&) {
+                      run.readIntegers(CONSOLE_UNIT, "(5I4,\\)", 5);
+                      run.readIntegers(CONSOLE_UNIT, "(I4)", 1);
+                  }),
+                  "[1 2 3 4 5][7]");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Errors raised by the format of a READ
+
+TEST(FormattedInput, ErrorsOfTheFormat) {
+    const RowCase cases[] = {
+        {"(I5,'x')", "   12   13\n", 2,
+         "[12 ?]" + report("F6509: READ(data.txt)",
+                           "H or apostrophe edit descriptor illegal on input")},
+        {"(I5,'x')", "   12   13\n", 1,
+         "[12]" + report("F6509: READ(data.txt)",
+                         "H or apostrophe edit descriptor illegal on input")},
+        {"(3HABC,I5)", "   12\n", 1,
+         "[?]" + report("F6509: READ(data.txt)",
+                        "H or apostrophe edit descriptor illegal on input")},
+        {"(I3,(2X))", "  1  2\n", 2,
+         "[1 ?]" + report("F6207: READ(data.txt)", "I edit descriptor expected for INTEGER")},
+        {"(F8.2)", "    1.00\n", 1,
+         "[?]" + report("F6207: READ(data.txt)", "I edit descriptor expected for INTEGER")},
+        {"(L2)", " T\n", 1,
+         "[?]" + report("F6207: READ(data.txt)", "I edit descriptor expected for INTEGER")},
+        {"(5I3,Q)", "  1  2  3\nnext\n", 3, "[1 2 3]"},
+        {"(3I3,Q)", "  1  2  3\nnext\n", 3,
+         "[1 2 3]" + report("F6989: READ(data.txt)", "unexpected character in format")},
+        {"(I3,I3.5)", "  1  2\n", 2,
+         "[1 ?]" + report("F6990: READ(data.txt)",
+                          "M field exceeds W field in I edit descriptor")},
+        {"(F8)", "  1\n", 1,
+         "[?]" + report("F6987: READ(data.txt)", "'.' expected in format")},
+    };
+    for (const RowCase& c : cases) {
+        SCOPED_TRACE(c.format + std::string(" with ") + std::to_string(c.count));
+        EXPECT_EQ(firstDifference(c.expected, runIntegers(c.data, c.format, c.count)), "");
+    }
+}
+
+TEST(FormattedInput, ACharacterElementNeedsA) {
+    EngineRun run("abc\r\n");
+    EXPECT_EQ(run([&](RecordIo&) { run.readText(9, "(I3)", 3); }),
+              report("F6205: READ(data.txt)", "A edit descriptor expected for CHARACTER"));
+}
+
+// ---------------------------------------------------------------------------
+// A and Z editing
+
+struct TextCase {
+    const char* format;
+    std::int32_t length;
+    std::string line;
+    std::string expected;
+};
+
+TEST(FormattedInput, AEditingOfAnswers) {
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    const std::string long100 = letters + letters.substr(0, 38);
+    const TextCase cases[] = {
+        {"(A)", 80, long100, "[" + long100.substr(0, 80) + "]"},
+        {"(A)", 80, "Job title", "[Job title" + std::string(71, ' ') + "]"},
+        {"(A)", 40, long100, "[" + long100.substr(0, 40) + "]"},
+        {"(A)", 40, "  (20I4)", "[  (20I4)" + std::string(32, ' ') + "]"},
+        {"(A)", 40, "", "[" + std::string(40, ' ') + "]"},
+        {"(A)", 10, "ab\rcdefgh", "[ab        ]"},
+        // A width above the length skips the first characters; below it,
+        // blank-fills the rest.
+        {"(A12)", 10, long100, "[" + long100.substr(2, 10) + "]"},
+        {"(A4)", 10, long100, "[abcd      ]"},
+        {"(A12)", 10, "abc", "[c         ]"},
+        {"(A12)", 10, "abcdef", "[cdef      ]"},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        for (bool console : {false, true}) {
+            EngineRun run(c.line + "\r\nnext\r\n");
+            run.platform.standardInput = c.line + "\r\nnext\r\n";
+            const int unit = console ? CONSOLE_UNIT : 9;
+            EXPECT_EQ(run([&](RecordIo&) {
+                          run.readText(unit, c.format, c.length);
+                          run.readText(unit, "(A4)", 4);
+                      }),
+                      c.expected + "[next]");
+        }
+    }
+}
+
+TEST(FormattedInput, AEditingOfAnInteger) {
+    std::int32_t value = 0;
+    EngineRun run("AB\r\n");
+    run([&](RecordIo& io) {
+        ItemDescriptor item = ItemDescriptor::integer(&value);
+        io.beginFormattedRead(9, run.formats.emplace_back(compileFormat("(A)")), {&item, 1});
+        io.endFormattedRead();
+    });
+    const char expected[4] = {'A', 'B', ' ', ' '};
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&value), 4), std::string(expected, 4));
+}
+
+TEST(FormattedInput, ZEditing) {
+    const std::string illegal =
+        report("F6510: READ(data.txt)", "illegal character in hexadecimal input");
+    const RowCase cases[] = {
+        {"(Z8)", "0000001F\n", 1, "[31]"},
+        {"(Z8)", "1f\n", 1, "[31]"},
+        {"(Z8)", "  1F\n", 1, "[31]"},
+        {"(Z4)", "1 F \n", 1, "[4336]"},
+        {"(Z8)", "FFFFFFFF\n", 1, "[-1]"},
+        {"(Z8)", "7fffFFFF\n", 1, "[2147483647]"},
+        {"(Z10)", "123456789A\n", 1, "[878082202]"},
+        // Only the rightmost eight characters are the value's digits.
+        {"(Z10)", "xy3456789A\n", 1, "[878082202]"},
+        {"(2Z2)", "1,A\n", 2, "[1 10]"},
+        // What the failing element holds is of no account: the run ends.
+        {"(Z8)", "12G4\n", 1, illegal},
+        {"(Z8)", "-1\n", 1, illegal},
+    };
+    for (const RowCase& c : cases) {
+        SCOPED_TRACE(c.data);
+        std::string log = runIntegers(c.data, c.format, c.count);
+        if (c.expected[0] != '[') log.erase(0, log.find(']') + 1);
+        EXPECT_EQ(log, c.expected);
+    }
+}
+
+}  // namespace

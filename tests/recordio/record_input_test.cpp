@@ -1,0 +1,302 @@
+// Record input: records ending at LF or CR, the last line without a line end,
+// Ctrl-Z and NUL at the end of the data, the typed-line limit, Ctrl-Z typed
+// at the end of a line, end of file, and where each READ begins.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "recordio/format_compiler.h"
+#include "recordio/memory_platform.h"
+#include "recordio/record_io.h"
+#include "tests/test_support.h"
+
+using namespace peltovar;
+using peltovar::testing::firstDifference;
+using peltovar::testing::visible;
+using namespace std::string_literals;
+
+namespace {
+
+// The console's read unit.
+constexpr int KEYBOARD = 5;
+
+std::string report(const std::string& head, const std::string& message) {
+    return "\r\nrun-time error " + head + "\r\n- " + message + "\r\n";
+}
+
+const std::string CON_END = report("F6501: READ(CON)", "end of file encountered");
+const std::string DATA_END = report("F6501: READ(data.txt)", "end of file encountered");
+
+struct EngineRun {
+    MemoryPlatform platform;
+    std::unique_ptr<RecordIo> io;
+    std::deque<std::vector<std::uint8_t>> formats;
+    // What the reads delivered, one "[...]" per READ, then the error report.
+    std::string log;
+
+    explicit EngineRun(bool inputIsTerminal = false, bool outputIsTerminal = false) {
+        platform.inputIsTerminal = inputIsTerminal;
+        platform.outputIsTerminal = outputIsTerminal;
+    }
+    void addFile(const std::string& name, std::string contents) {
+        platform.files[platform.fullPath(name)] = std::move(contents);
+    }
+    // Runs `body`, then the stop; the log with the error report, if any.
+    template <typename Body>
+    std::string operator()(Body body) {
+        io = std::make_unique<RecordIo>(platform);
+        try {
+            body(*io);
+            io->stopRun();
+        } catch (const RunEnded& ended) {
+            if (ended.exitStatus != 0) log += platform.standardError;
+        }
+        return log;
+    }
+    // One READ of a line with (A) into an element of `length` characters;
+    // logs the element with its trailing blanks removed.
+    void readText(int unit, std::int32_t length = 200) {
+        std::vector<char> text(static_cast<std::size_t>(length), '?');
+        ItemDescriptor item = ItemDescriptor::text(text.data(), length);
+        io->beginFormattedRead(unit, formats.emplace_back(compileFormat("(A)")), {&item, 1});
+        io->endFormattedRead();
+        std::string shown(text.begin(), text.end());
+        shown.erase(shown.find_last_not_of(' ') + 1);
+        log += "[" + visible(shown) + "]";
+    }
+    // One free-format READ of `count` integers, passed one element per call.
+    void readIntegers(int unit, int count) {
+        std::vector<std::int32_t> values(static_cast<std::size_t>(count), -1);
+        try {
+            for (int i = 0; i < count; ++i) {
+                ItemDescriptor item = ItemDescriptor::integer(&values[static_cast<std::size_t>(i)]);
+                if (i == 0) io->beginFreeRead(unit, {&item, 1});
+                else io->continueFreeRead({&item, 1});
+            }
+            if (count == 0) io->beginFreeRead(unit, {});
+            io->endFreeRead();
+        } catch (const RunEnded&) {
+            logValues(values);
+            throw;
+        }
+        logValues(values);
+    }
+    void logValues(const std::vector<std::int32_t>& values) {
+        std::string shown;
+        for (std::int32_t v : values) shown += (shown.empty() ? "" : " ") + std::to_string(v);
+        log += "[" + shown + "]";
+    }
+};
+
+// Lines of `width` characters each ("0000...", "1111...") with LF, then a
+// last line without a line end, making up exactly `size` bytes.
+std::string linesOfSize(std::size_t size, std::size_t width, std::string& expectedLog) {
+    std::string data;
+    for (char digit = '0'; data.size() + width + 1 < size; digit = static_cast<char>(digit == '9' ? '0' : digit + 1)) {
+        data += std::string(width, digit) + "\n";
+        expectedLog += "[" + std::string(width, digit) + "]";
+    }
+    std::string last(size - data.size(), 'z');
+    expectedLog += "[" + last + "]";
+    return data + last;
+}
+
+// ---------------------------------------------------------------------------
+// Records of a data file
+
+struct FileCase {
+    const char* what;
+    std::string contents;
+    int reads;
+    std::string expected;
+};
+
+TEST(RecordInput, RecordsOfADataFile) {
+    std::string exact1024, exact2048, exactWithJunk;
+    std::string data1024 = linesOfSize(1024, 99, exact1024);
+    std::string data2048 = linesOfSize(2048, 150, exact2048);
+    linesOfSize(1024, 99, exactWithJunk);
+    const FileCase cases[] = {
+        {"last line without a line end", "abc\ndef", 3, "[abc][def]" + DATA_END},
+        {"CR LF", "abc\r\ndef\r\n", 3, "[abc][def]" + DATA_END},
+        {"exactly 1,024 bytes", data1024, 12, exact1024 + DATA_END},
+        {"exactly 2,048 bytes", data2048, 15, exact2048 + DATA_END},
+        {"exactly 1,024 bytes and a Ctrl-Z", data1024 + "\x1a", 12, exactWithJunk + DATA_END},
+        {"Ctrl-Z and NUL after the last line end", "abc\ndef\n\x1a\x1a", 3,
+         "[abc][def]" + DATA_END},
+        {"NUL after the last line end", "abc\ndef\n\0\0\0"s, 3, "[abc][def]" + DATA_END},
+        {"Ctrl-Z and NUL after the last line", "abc\ndef\x1a\0\x1a"s, 3,
+         "[abc][def]" + DATA_END},
+        {"a block of NUL after the last line", "abc\n" + std::string(2000, '\0'), 2,
+         "[abc]" + DATA_END},
+        {"nothing but Ctrl-Z", "\x1a", 1, DATA_END},
+        {"empty", "", 1, DATA_END},
+        {"CR ends the line", "ab\rcd\nef\r\n", 3, "[ab][ef]" + DATA_END},
+        {"CR CR LF", "ab\r\r\ncd", 2, "[ab][cd]"},
+        {"a line longer than the buffer", std::string(1500, 'x') + "\r\nnext", 2,
+         "[" + std::string(1500, 'x') + "][next]"},
+        {"a line of Ctrl-Z alone", "\x1a\r\n", 1, DATA_END},
+    };
+    for (const FileCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EngineRun run;
+        run.addFile("data.txt", c.contents);
+        std::string log = run([&](RecordIo& io) {
+            io.openUnit(9, "data.txt", OpenStatus::OLD);
+            for (int i = 0; i < c.reads; ++i) run.readText(9, 1500);
+        });
+        EXPECT_EQ(firstDifference(c.expected, log), "");
+    }
+}
+
+TEST(RecordInput, AFileEndingBeforeTheRowIsCompleteIsTheEndOfFile) {
+    EngineRun run;
+    run.addFile("data.txt", "1 2\n3\n");
+    EXPECT_EQ(run([&](RecordIo& io) {
+                  io.openUnit(9, "data.txt", OpenStatus::OLD);
+                  run.readIntegers(9, 4);
+              }),
+              "[1 2 3 -1]" + DATA_END);
+}
+
+// ---------------------------------------------------------------------------
+// The console
+
+struct TypedCase {
+    const char* what;
+    bool inputIsTerminal;
+    bool outputIsTerminal;
+    std::string input;
+    std::string expected;
+};
+
+TEST(RecordInput, ATypedLineHoldsAtMost130Characters) {
+    const std::string line130(130, 'k'), line131(131, 'k'), line300(300, 'r');
+    const std::string overflow = report("F6407: READ(CON)", "terminal buffer overflow");
+    const TypedCase cases[] = {
+        {"130 characters", true, true, line130 + "\r\nnext\r\n", "[" + line130 + "][next]"},
+        {"130 characters, LF", true, true, line130 + "\nnext\n", "[" + line130 + "][next]"},
+        {"131 characters", true, true, line131 + "\r\nnext\r\n", overflow},
+        {"131 characters, output redirected", true, false, line131 + "\r\n", overflow},
+        {"redirected: 131 characters", false, false, line131 + "\r\nnext\r\n",
+         "[" + line131 + "][next]"},
+        {"redirected: 300 characters", false, true, line300 + "\r\nnext\r\n",
+         "[" + line300 + "][next]"},
+    };
+    for (const TypedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EngineRun run(c.inputIsTerminal, c.outputIsTerminal);
+        run.platform.standardInput = c.input;
+        std::string log = run([&](RecordIo&) {
+            run.readText(CONSOLE_UNIT, 300);
+            run.readText(CONSOLE_UNIT, 300);
+        });
+        EXPECT_EQ(firstDifference(c.expected, log), "");
+    }
+}
+
+TEST(RecordInput, ALineTypedWithCtrlZLastEndsTheInput) {
+    const TypedCase cases[] = {
+        {"before CR LF", true, true, "5\r\n7 8\x1a\r\n9\r\n", "[5][-1]" + CON_END},
+        {"before LF", true, true, "5\n7 8\x1a\n9\n", "[5][-1]" + CON_END},
+        {"alone", true, true, "\x1a\r\n9\r\n", "[-1]" + CON_END},
+        {"output redirected", true, false, "5\n\x1a\n", "[5][-1]" + CON_END},
+    };
+    for (const TypedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EngineRun run(c.inputIsTerminal, c.outputIsTerminal);
+        run.platform.standardInput = c.input;
+        std::string log = run([&](RecordIo&) {
+            for (int i = 0; i < 3; ++i) run.readIntegers(KEYBOARD, 1);
+        });
+        EXPECT_EQ(firstDifference(c.expected, log), "");
+    }
+}
+
+TEST(RecordInput, TheEndOfStandardInput) {
+    const TypedCase cases[] = {
+        {"redirected, empty", false, false, "", "[-1]" + CON_END},
+        {"terminal, empty", true, true, "", "[-1]" + CON_END},
+        {"redirected, Ctrl-Z", false, false, "\x1a", "[-1]" + CON_END},
+        {"redirected, one answer", false, false, "4\r\n", "[4][-1]" + CON_END},
+        {"terminal, one answer", true, true, "4\r\n", "[4][-1]" + CON_END},
+    };
+    for (const TypedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EngineRun run(c.inputIsTerminal, c.outputIsTerminal);
+        run.platform.standardInput = c.input;
+        std::string log = run([&](RecordIo&) {
+            run.readIntegers(CONSOLE_UNIT, 1);
+            run.readIntegers(CONSOLE_UNIT, 1);
+        });
+        EXPECT_EQ(firstDifference(c.expected, log), "");
+        EXPECT_EQ(run.platform.standardOutput, "");
+    }
+}
+
+TEST(RecordInput, AReadWithoutItemsStillConsumesALine) {
+    for (bool terminal : {false, true}) {
+        SCOPED_TRACE(terminal ? "terminal" : "redirected");
+        EngineRun run(terminal, terminal);
+        run.platform.standardInput = "skipped\r\nread\r\n";
+        EXPECT_EQ(run([&](RecordIo&) {
+                      run.readIntegers(CONSOLE_UNIT, 0);
+                      run.readText(CONSOLE_UNIT);
+                  }),
+                  "[][read]");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Free-format statements: where each READ begins
+
+TEST(RecordInput, EachFreeFormatReadBeginsOnTheLineAfterTheLastOneTouched) {
+    EngineRun run;
+    run.addFile("data.txt", "1 2\n3\n4 5\n5 6 7 8 9\nN\n");
+    EXPECT_EQ(run([&](RecordIo& io) {
+                  io.openUnit(9, "data.txt", OpenStatus::OLD);
+                  run.readIntegers(9, 3);
+                  run.readText(9);
+                  run.readIntegers(9, 3);
+                  run.readText(9);
+              }),
+              "[1 2 3][4 5][5 6 7][N]");
+}
+
+TEST(RecordInput, AnswersReadAheadFromRedirectedInputStayForTheNextRead) {
+    for (bool outputIsTerminal : {false, true}) {
+        EngineRun run(false, outputIsTerminal);
+        run.platform.standardInput = "3\r\n4\r\n5 6\r\nlast line\r\n";
+        std::size_t takenByFirstRead = 0;
+        EXPECT_EQ(run([&](RecordIo&) {
+                      run.readIntegers(KEYBOARD, 1);
+                      takenByFirstRead = run.platform.inputPosition;
+                      run.readIntegers(CONSOLE_UNIT, 1);
+                      run.readIntegers(0, 2);
+                      run.readText(KEYBOARD);
+                  }),
+                  "[3][4][5 6][last line]");
+        EXPECT_EQ(takenByFirstRead, run.platform.standardInput.size());
+    }
+}
+
+TEST(RecordInput, ASharedTerminalTakesOneTypedLinePerRead) {
+    EngineRun run(true, true);
+    run.platform.standardInput = "3 9\r\n4\r\n5 6\r\n";
+    std::size_t takenByFirstRead = 0;
+    EXPECT_EQ(run([&](RecordIo&) {
+                  run.readIntegers(CONSOLE_UNIT, 1);
+                  takenByFirstRead = run.platform.inputPosition;
+                  run.readIntegers(CONSOLE_UNIT, 1);
+                  run.readIntegers(CONSOLE_UNIT, 2);
+              }),
+              "[3][4][5 6]");
+    EXPECT_EQ(takenByFirstRead, 5u);
+}
+
+}  // namespace

@@ -1,0 +1,268 @@
+// Record output: carriage control on the console, the console's line state
+// around reads, record ends on files, and positioned writing with T and TL.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "recordio/format_compiler.h"
+#include "recordio/memory_platform.h"
+#include "recordio/record_io.h"
+#include "tests/test_support.h"
+
+using namespace peltovar;
+using peltovar::testing::firstDifference;
+
+namespace {
+
+// What the stop adds to the console when a line is open.
+const std::string STOP_TAIL = "\r\nStop - Program terminated.\r\n\r\n";
+
+using Item = std::variant<std::int32_t, double, std::string>;
+
+struct EngineRun {
+    MemoryPlatform platform;
+    std::unique_ptr<RecordIo> io;
+    std::deque<std::vector<std::uint8_t>> formats;
+
+    RecordIo& start() {
+        io = std::make_unique<RecordIo>(platform);
+        return *io;
+    }
+    template <typename Body>
+    int operator()(Body body) {
+        if (!io) start();
+        try {
+            body(*io);
+            io->stopRun();
+        } catch (const RunEnded& ended) {
+            return ended.exitStatus;
+        }
+        return -1;
+    }
+    FormatProgram format(std::string_view text) { return formats.emplace_back(compileFormat(text)); }
+    void write(int unit, std::string_view formatText, const std::vector<Item>& items) {
+        io->beginWrite(unit, format(formatText));
+        for (const Item& item : items) {
+            if (auto* i = std::get_if<std::int32_t>(&item)) io->putInteger(*i);
+            else if (auto* d = std::get_if<double>(&item)) io->putDouble(*d);
+            else io->putText(std::get<std::string>(item));
+        }
+        io->endWrite();
+    }
+    // One record of text, written with (A), or with (A,\) when left open.
+    void record(int unit, std::string_view text, bool leftOpen = false) {
+        write(unit, leftOpen ? "(A,\\)" : "(A)", {std::string(text)});
+    }
+    // A READ of one line of text from the console, with (A).
+    std::string readLine() {
+        char text[40];
+        ItemDescriptor item = ItemDescriptor::text(text, 40);
+        io->beginFormattedRead(CONSOLE_UNIT, format("(A)"), {&item, 1});
+        io->endFormattedRead();
+        std::string line(text, 40);
+        return line.substr(0, line.find_last_not_of(' ') + 1);
+    }
+    std::string file(const std::string& name) const {
+        auto found = platform.files.find("/work/" + name);
+        return found == platform.files.end() ? "<no file>" : found->second;
+    }
+};
+
+// A console record: its text, and whether it is left open by the backslash.
+struct ConsoleRecord {
+    std::string text;
+    bool leftOpen = false;
+};
+
+struct CarriageCase {
+    const char* what;
+    std::vector<ConsoleRecord> records;
+    std::string expected;  // standard output before the stop's own text
+};
+
+TEST(RecordOutput, CarriageControlOnTheConsole) {
+    const std::string formFeed = "\r\n\x0c\x08 \r";
+    const CarriageCase cases[] = {
+        {"first record of the run", {{" first"}}, "first"},
+        {"blank", {{" a"}, {" b"}}, "a\r\nb"},
+        {"zero first", {{"0a"}}, "\r\na"},
+        {"zero", {{" a"}, {"0b"}}, "a\r\n\r\nb"},
+        {"one first", {{"1a"}}, formFeed + "a"},
+        {"one", {{" a"}, {"1b"}}, "a" + formFeed + "b"},
+        {"plus first", {{"+a"}}, "\ra"},
+        {"plus", {{" a"}, {"+b"}}, "a\rb"},
+        {"slash first", {{"/a"}}, "a"},
+        {"slash", {{" a"}, {"/b"}}, "a\r\nb"},
+        {"rule character", {{" a"}, {"\xC4\xC4\xC4"}}, "a\r\n\xC4\xC4"},
+        {"empty record first", {{""}, {" b"}}, "\r\nb"},
+        {"empty record", {{" a"}, {""}, {" c"}}, "a\r\n\r\nc"},
+        {"left open", {{" Name? ", true}, {" next"}}, "Name?  next"},
+        {"left open, then a control character", {{" Name? ", true}, {"0b"}}, "Name? 0b"},
+        {"left open, then an empty record", {{" a", true}, {""}}, "a "},
+        {"several left open", {{" a", true}, {" b", true}, {" c"}}, "a b c"},
+        {"long record", {{"0" + std::string(300, 'x')}}, "\r\n" + std::string(300, 'x')},
+    };
+    for (const CarriageCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EngineRun run;
+        int status = run([&](RecordIo&) {
+            for (const ConsoleRecord& r : c.records) run.record(6, r.text, r.leftOpen);
+        });
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(firstDifference(c.expected + STOP_TAIL, run.platform.standardOutput), "");
+    }
+}
+
+TEST(RecordOutput, ConsoleUnitNumbersShareOneLine) {
+    EngineRun run;
+    run([&](RecordIo&) {
+        run.record(6, " six", true);
+        run.record(CONSOLE_UNIT, " star", true);
+        run.record(0, " zero");
+        run.record(6, "+over");
+    });
+    EXPECT_EQ(run.platform.standardOutput, "six star zero\rover" + STOP_TAIL);
+}
+
+struct ConsoleKind {
+    const char* what;
+    bool inputIsTerminal;
+    bool outputIsTerminal;
+};
+
+const ConsoleKind SHARED_TERMINAL = {"shared terminal", true, true};
+const ConsoleKind TWO_ENTRIES[] = {
+    {"both redirected", false, false},
+    {"input redirected", false, true},
+    {"output redirected", true, false},
+};
+
+TEST(RecordOutput, OnASharedTerminalTheAnswersLineEndEndsThePrompt) {
+    EngineRun run;
+    run.platform.inputIsTerminal = true;
+    run.platform.outputIsTerminal = true;
+    run.platform.standardInput = "Bob\r\n";
+    run([&](RecordIo&) {
+        run.record(6, " Name? ", true);
+        EXPECT_EQ(run.readLine(), "Bob");
+        EXPECT_EQ(run.platform.standardOutput, "Name? ");
+        run.record(6, " Hello");
+    });
+    EXPECT_EQ(firstDifference("Name? Hello" + STOP_TAIL, run.platform.standardOutput), "");
+}
+
+TEST(RecordOutput, WithTwoConsoleEntriesTheNextRecordContinuesThePromptsLine) {
+    for (const ConsoleKind& kind : TWO_ENTRIES) {
+        SCOPED_TRACE(kind.what);
+        EngineRun run;
+        run.platform.inputIsTerminal = kind.inputIsTerminal;
+        run.platform.outputIsTerminal = kind.outputIsTerminal;
+        run.platform.standardInput = "Bob\r\n12\r\n";
+        run([&](RecordIo&) {
+            run.record(6, " Name? ", true);
+            EXPECT_EQ(run.readLine(), "Bob");
+            run.record(6, " Rows? ", true);
+            EXPECT_EQ(run.readLine(), "12");
+            run.record(6, " Hello");
+        });
+        EXPECT_EQ(firstDifference("Name?  Rows?  Hello" + STOP_TAIL, run.platform.standardOutput),
+                  "");
+    }
+}
+
+TEST(RecordOutput, ASharedTerminalEndsAnOpenLineBeforeARead) {
+    EngineRun run;
+    run.platform.inputIsTerminal = true;
+    run.platform.outputIsTerminal = true;
+    run.platform.standardInput = "answer\r\n";
+    run([&](RecordIo&) {
+        run.record(6, " Hello");
+        EXPECT_EQ(run.readLine(), "answer");
+        EXPECT_EQ(run.platform.standardOutput, "Hello\r\n");
+        // The answer's line end completed the line: no separator.
+        run.record(6, " Next");
+    });
+    EXPECT_EQ(firstDifference("Hello\r\nNext" + STOP_TAIL, run.platform.standardOutput), "");
+}
+
+TEST(RecordOutput, WithTwoConsoleEntriesAReadLeavesTheOutputLineAlone) {
+    for (const ConsoleKind& kind : TWO_ENTRIES) {
+        SCOPED_TRACE(kind.what);
+        EngineRun run;
+        run.platform.inputIsTerminal = kind.inputIsTerminal;
+        run.platform.outputIsTerminal = kind.outputIsTerminal;
+        run.platform.standardInput = "answer\r\n";
+        run([&](RecordIo&) {
+            run.record(6, " Hello");
+            EXPECT_EQ(run.readLine(), "answer");
+            EXPECT_EQ(run.platform.standardOutput, "Hello");
+            run.record(6, "+Over");
+        });
+        EXPECT_EQ(firstDifference("Hello\rOver" + STOP_TAIL, run.platform.standardOutput), "");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+TEST(RecordOutput, FileRecordsKeepEveryCharacterAndEndWithCrLf) {
+    EngineRun run;
+    run([&](RecordIo& io) {
+        io.openUnit(7, "out.lst", OpenStatus::UNKNOWN);
+        for (const char* text : {" a", "0b", "", "1c", "+d  "}) run.record(7, text);
+        run.record(7, " Name? ", true);
+        run.record(7, " answer");
+        run.write(7, "(I3/)", {std::int32_t{5}});
+    });
+    EXPECT_EQ(firstDifference(" a\r\n0b\r\n\r\n1c\r\n+d  \r\n Name?  answer\r\n  5\r\n\r\n",
+                              run.file("out.lst")),
+              "");
+}
+
+struct PositionedCase {
+    const char* format;
+    std::vector<Item> items;
+    std::string expected;  // the records, between markers
+};
+
+TEST(RecordOutput, TabsAndPositionedWriting) {
+    const PositionedCase cases[] = {
+        {"(A, T3, A)", {"abcdef", "XY"}, "[abXYef]"},
+        {"(A, T7, A)", {"abcdef", "X"}, "[abcdefX]"},
+        {"(A, T10, A)", {"abc", "X"}, "[abc      X]"},
+        {"(A, TL2, A)", {"abcd", "X"}, "[abXd]"},
+        {"(A, TL9, A)", {"abcd", "X"}, "[Xbcd]"},
+        // Moving right over what is written leaves it unchanged.
+        {"(A, T1, A, TR2, A)", {"abcdef", "X", "Y"}, "[XbcYef]"},
+        {"(A, T1, A, 2X, A)", {"abcdef", "X", "Y"}, "[XbcYef]"},
+        {"(A, TL1, A, TR3, A)", {"ab", "X", "Y"}, "[aX   Y]"},
+        {"(A, T2, A, T9, A)", {"abcd", "X", "Y"}, "[aXcd    Y]"},
+        // The record's length is its rightmost written column.
+        {"(A, T1, A, TR5)", {"abc", "X"}, "[Xbc]"},
+        {"(A, T2, A, T9)", {"abc", "X"}, "[aXc]"},
+        // Each record of the statement starts again at column 1.
+        {"(A, TL3, A)", {"ab", "X", "cd", "Y"}, "[Xb][Yd]"},
+        {"(I3, TL2, A / T2, A)", {std::int32_t{123}, "x", "y"}, "[1x3][ y]"},
+    };
+    for (const PositionedCase& c : cases) {
+        SCOPED_TRACE(c.format);
+        EngineRun run;
+        run([&](RecordIo& io) {
+            io.openUnit(7, "out.lst", OpenStatus::UNKNOWN);
+            run.write(7, c.format, c.items);
+        });
+        std::string records = run.file("out.lst"), shown;
+        for (std::size_t at = 0, end; (end = records.find("\r\n", at)) != std::string::npos;
+             at = end + 2)
+            shown += "[" + records.substr(at, end - at) + "]";
+        EXPECT_EQ(shown, c.expected);
+    }
+}
+
+}  // namespace
