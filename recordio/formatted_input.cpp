@@ -187,13 +187,19 @@ void RecordIoEngine::readElement(const ItemDescriptor& item, char* element) {
         return;
     }
 
-    if (code == EDIT_A && item.type != ElementType::character) {
+    // A editing: the width is w or the element's length; a wider field skips
+    // its first characters; the element is blank-filled.
+    auto textField = [&]() {
         std::int64_t length = size;
         std::int64_t width = d.w > 0 ? d.w : length;
         char skip[1];
         if (width > length) takeRaw(width - length, skip, 0);
         std::int64_t n = takeRaw(std::min(width, length), element, length);
         std::memset(element + n, ' ', static_cast<std::size_t>(length - n));
+    };
+
+    if (code == EDIT_A && item.type != ElementType::character) {
+        textField();
         return;
     }
 
@@ -215,12 +221,7 @@ void RecordIoEngine::readElement(const ItemDescriptor& item, char* element) {
     }
     case ElementType::character: {
         if (code != EDIT_A) runTimeError(ERR_EXPECTED_A);
-        std::int64_t length = size;
-        std::int64_t width = d.w > 0 ? d.w : length;
-        char skip[1];
-        if (width > length) takeRaw(width - length, skip, 0);
-        std::int64_t n = takeRaw(std::min(width, length), element, length);
-        std::memset(element + n, ' ', static_cast<std::size_t>(length - n));
+        textField();
         return;
     }
     case ElementType::real: {
