@@ -34,10 +34,20 @@ std::uint16_t FormatInterpreter::readWord() {
     return static_cast<std::uint16_t>(lo | (hi << 8));
 }
 
+namespace {
+// Control instructions a scan may carry out without moving the statement on
+// before group passes that move nothing on are cut short. Subtle: a group such
+// as 2000000000(2000000000X) would otherwise spin for ages; every format that
+// does real work stays far below this.
+constexpr std::int64_t IDLE_LIMIT = std::int64_t{1} << 22;
+}  // namespace
+
 FormatInterpreter::Stop FormatInterpreter::scan(FormatActions& actions, bool finalScan,
                                                 bool& noAdvanceSeen, DataDescriptor* out) {
     int reversions = 0;
+    std::int64_t idle = 0;
     for (;;) {
+        ++idle;
         if (position_ >= program_.size()) return Stop::end;
         std::size_t start = position_;
         std::uint8_t byte = program_[position_++];
@@ -55,6 +65,7 @@ FormatInterpreter::Stop FormatInterpreter::scan(FormatActions& actions, bool fin
             }
             inHand_ = DataDescriptor{code, operands[0], operands[1], operands[2]};
             passesLeft_ = repeat;
+            ++progress_;
             if (out) *out = inHand_;
             return Stop::descriptor;
         }
@@ -65,22 +76,33 @@ FormatInterpreter::Stop FormatInterpreter::scan(FormatActions& actions, bool fin
             if (length > available) length = available;
             const std::uint8_t* text = program_.data() + position_;
             position_ += length;
+            ++progress_;
+            idle = 0;
             actions.literal(text, static_cast<std::int32_t>(length));
             break;
         }
         case SCALE: scale_ = repeat; break;
         case GROUP_OPEN:
             if (depth_ >= MAX_GROUP_DEPTH + 1) actions.formatError(986);
-            groups_[depth_++] = GroupEntry{position_, repeat};
+            groups_[depth_++] = GroupEntry{position_, repeat, progress_};
             break;
         case GROUP_CLOSE:
             if (depth_ > 0) {
                 GroupEntry& g = groups_[depth_ - 1];
-                if (--g.passes > 0) position_ = g.restart;
-                else --depth_;
+                bool idlePass = g.progressMark == progress_ && idle > IDLE_LIMIT;
+                if (--g.passes > 0 && !idlePass) {
+                    g.progressMark = progress_;
+                    position_ = g.restart;
+                } else {
+                    --depth_;
+                }
             }
             break;
-        case SLASH: actions.newRecord(); break;
+        case SLASH:
+            ++progress_;
+            idle = 0;
+            actions.newRecord();
+            break;
         case COLON:
             if (finalScan) return Stop::colon;
             break;
@@ -102,6 +124,7 @@ FormatInterpreter::Stop FormatInterpreter::scan(FormatActions& actions, bool fin
             // Subtle: a second reversion within one hand-out means the reverted
             // part holds no data descriptor; stop instead of looping.
             if (++reversions > 1) return Stop::end;
+            ++progress_;
             actions.newRecord();
             depth_ = 0;
             position_ = wordAt - word;

@@ -64,7 +64,12 @@ private:
     struct GroupEntry {
         std::size_t restart;
         std::int64_t passes;
+        std::uint64_t progressMark;  // progress_ when the current pass began
     };
+    // Counts what moves a statement on: descriptors handed out, literals,
+    // record ends. A group pass that moves nothing on only repeats its moves
+    // and modes.
+    std::uint64_t progress_ = 0;
     GroupEntry groups_[MAX_GROUP_DEPTH + 1] = {};
     int depth_ = 0;
     std::int32_t scale_ = 0;

@@ -448,8 +448,11 @@ TEST(ConsoleLossTest, ReaderGoneDuringTheDialogEndsTheRunWithEveryFileClosed) {
 // ---------------------------------------------------------------------------
 // Very large data files are read in constant memory.
 
-constexpr long RSS_LIMIT_KB = 64 * 1024;
+// The huge file may cost at most this much more resident memory than a small
+// one of the same kind (the sanitizer build's own overhead is in both).
+constexpr long RSS_GROWTH_LIMIT_KB = 8 * 1024;
 constexpr std::size_t BIG_FILE_BYTES = 30'000'000;
+constexpr std::size_t SMALL_FILE_BYTES = 30'000;
 
 void writeRepeated(const fs::path& path, const std::string& piece, std::size_t total,
                    const std::string& tail) {
@@ -481,13 +484,17 @@ TEST(LargeInputTest, HugeDataFilesEndWithTheirErrorInConstantMemory) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ScratchDir dir;
-        writeRepeated(dir / c.fileName, c.piece, BIG_FILE_BYTES, c.tail);
-        Outcome outcome = runJob(dir.path(), std::string("Large job\n1\n") + c.fileName +
-                                                 "\nout.lst\n2 3\n0\n\n1 1 2\n");
-        expectErrorEnd(outcome, c.expectedErr);
-        EXPECT_LT(outcome.maxRssKb, RSS_LIMIT_KB) << "peak resident set in KB";
-        expectBytes("", fileBytes(dir / "PELTOVAR.RES"), "PELTOVAR.RES");
+        long rssKb[2] = {0, 0};
+        for (std::size_t size : {SMALL_FILE_BYTES, BIG_FILE_BYTES}) {
+            ScratchDir dir;
+            writeRepeated(dir / c.fileName, c.piece, size, c.tail);
+            Outcome outcome = runJob(dir.path(), std::string("Large job\n1\n") + c.fileName +
+                                                     "\nout.lst\n2 3\n0\n\n1 1 2\n");
+            expectErrorEnd(outcome, c.expectedErr);
+            expectBytes("", fileBytes(dir / "PELTOVAR.RES"), "PELTOVAR.RES");
+            rssKb[size == BIG_FILE_BYTES] = outcome.maxRssKb;
+        }
+        EXPECT_LT(rssKb[1] - rssKb[0], RSS_GROWTH_LIMIT_KB) << "peak resident set growth in KB";
     }
 }
 
