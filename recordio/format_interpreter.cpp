@@ -17,12 +17,14 @@ void FormatInterpreter::begin(FormatProgram program) {
 std::int32_t FormatInterpreter::readOperand() {
     // Subtle: a program cut short (a hand-made or damaged one) reads as zeros
     // rather than past its end.
-    if (position_ >= program_.size()) return 0;
+    const std::size_t size = program_.size();
+    if (position_ >= size) return 0;
     std::uint8_t b = program_[position_++];
-    if (b != OPERAND_ESCAPE) return static_cast<std::int8_t>(b);
+    if (b != OPERAND_ESCAPE) [[likely]]
+        return static_cast<std::int8_t>(b);
     std::uint32_t v = 0;
     for (int i = 0; i < 4; ++i) {
-        std::uint32_t byte = position_ < program_.size() ? program_[position_++] : 0;
+        std::uint32_t byte = position_ < size ? program_[position_++] : 0;
         v |= byte << (8 * i);
     }
     return static_cast<std::int32_t>(v);
@@ -54,9 +56,12 @@ FormatInterpreter::Stop FormatInterpreter::scan(FormatActions& actions, bool fin
         std::uint8_t code = byte & OPCODE_MASK;
         bool hasRepeat = (byte & REPEAT_FLAG) != 0;
         int operandCount = byte >> OPERAND_COUNT_SHIFT;
-        std::int32_t repeat = hasRepeat ? readOperand() : 1;
+        std::int32_t repeat = 1;
         std::int32_t operands[3] = {0, 1, 2};
-        for (int i = 0; i < operandCount; ++i) operands[i] = readOperand();
+        if (byte & (REPEAT_FLAG | 0xC0)) {
+            if (hasRepeat) repeat = readOperand();
+            for (int i = 0; i < operandCount; ++i) operands[i] = readOperand();
+        }
 
         if (isDataDescriptor(code)) {
             if (finalScan) {
