@@ -2,266 +2,35 @@
 // refuses, a console whose output is lost, and very large data files.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <csignal>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
-#include <stdexcept>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "tests/e2e/child_process.h"
 #include "tests/test_support.h"
 
-extern char** environ;
-
-namespace peltovar {
+namespace peltovar::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-using peltovar::testing::firstDifference;
 using peltovar::testing::visible;
 
 const std::string CRLF = "\r\n";
+// A run may take this long: the large-input runs read 30 MB.
 constexpr auto RUN_LIMIT = std::chrono::seconds(60);
+constexpr char SCRATCH_KIND[] = "faults";
 
-// A fresh working directory for one run, removed with everything in it.
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string pattern = (fs::temp_directory_path() / "peltovar-faults-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        // Directories made unwritable by a case get their rights back first.
-        for (auto it = fs::recursive_directory_iterator(path_, ec);
-             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(path_, ec);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const fs::path& path() const { return path_; }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    fs::path path_;
-};
-
-std::optional<std::string> fileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
+ChildOutcome runJob(const fs::path& dir, const std::string& input,
+                    Console console = Console::pipes) {
+    return runTyped(dir, input, {.console = console, .runLimit = RUN_LIMIT});
 }
 
-// The echo file's records: text answers padded to their field, integers
-// right-justified in 11 columns after one blank.
-std::string textRecord(const std::string& text, std::size_t width = 80) {
-    std::string field = text.substr(0, width);
-    field.resize(width, ' ');
-    return field + CRLF;
-}
-
-std::string integerRecord(const std::vector<int>& values) {
-    std::string record;
-    for (int v : values) {
-        std::string digits = std::to_string(v);
-        record += " " + std::string(11 - digits.size(), ' ') + digits;
-    }
-    return record + CRLF;
-}
-
-enum class StandardOutput { pipe, closed, pipeWithoutReader };
-
-struct Outcome {
-    bool exited = false;
-    int exitStatus = -1;
-    int signal = 0;
-    bool timedOut = false;
-    std::string out;
-    std::string err;
-    long maxRssKb = 0;
-};
-
-// The built program in a directory, with standard input a pipe that the test
-// writes to and standard output and error read back as they arrive.
-class ProgramRun {
-public:
-    ProgramRun(const fs::path& dir, StandardOutput output) {
-        // Writes to a program that has already ended must not end the test.
-        std::signal(SIGPIPE, SIG_IGN);
-        int in[2], out[2], err[2];
-        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
-            throw std::runtime_error("pipe2 failed");
-        if (output == StandardOutput::pipeWithoutReader) {
-            ::close(out[0]);
-            out[0] = -1;
-        }
-        std::string exe = PELTOVAR_EXE;
-        std::string dirText = dir.string();
-        char* argv[] = {exe.data(), nullptr};
-        pid_ = fork();
-        if (pid_ < 0) throw std::runtime_error("fork failed");
-        if (pid_ == 0) {
-            sigset_t none;
-            sigemptyset(&none);
-            sigprocmask(SIG_SETMASK, &none, nullptr);
-            for (int s : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) std::signal(s, SIG_DFL);
-            dup2(in[0], 0);
-            dup2(err[1], 2);
-            if (output == StandardOutput::closed) ::close(1);
-            else dup2(out[1], 1);
-            if (chdir(dirText.c_str()) != 0) _exit(126);
-            execve(exe.c_str(), argv, environ);
-            _exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        ::close(err[1]);
-        in_ = in[1];
-        out_ = out[0];
-        err_ = err[0];
-    }
-    ~ProgramRun() {
-        closeFd(in_);
-        closeFd(out_);
-        closeFd(err_);
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    ProgramRun(const ProgramRun&) = delete;
-    ProgramRun& operator=(const ProgramRun&) = delete;
-
-    void type(std::string_view text) {
-        while (!text.empty() && in_ >= 0) {
-            ssize_t n = ::write(in_, text.data(), text.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return;  // the program has stopped reading
-            text.remove_prefix(static_cast<std::size_t>(n));
-        }
-    }
-
-    // Reads standard output until it holds text; false after the time limit
-    // or when the output ends without it.
-    bool waitForOutput(std::string_view text) {
-        auto deadline = Clock::now() + RUN_LIMIT;
-        while (outText_.find(text) == std::string::npos) {
-            if (out_ < 0 || !pump(deadline)) return outText_.find(text) != std::string::npos;
-        }
-        return true;
-    }
-
-    // The reader of standard output goes away: further console writes meet a broken pipe.
-    void closeOutputReader() { closeFd(out_); }
-
-    Outcome finish() {
-        closeFd(in_);
-        auto deadline = Clock::now() + RUN_LIMIT;
-        while ((out_ >= 0 || err_ >= 0) && pump(deadline)) {
-        }
-        Outcome outcome;
-        int status = 0;
-        struct rusage usage {};
-        for (;;) {
-            pid_t done = wait4(pid_, &status, WNOHANG, &usage);
-            if (done == pid_) break;
-            if (Clock::now() > deadline) {
-                kill(pid_, SIGKILL);
-                wait4(pid_, &status, 0, &usage);
-                outcome.timedOut = true;
-                break;
-            }
-            usleep(2000);
-        }
-        pid_ = -1;
-        outcome.exited = WIFEXITED(status);
-        outcome.exitStatus = outcome.exited ? WEXITSTATUS(status) : -1;
-        outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-        outcome.out = outText_;
-        outcome.err = errText_;
-        outcome.maxRssKb = usage.ru_maxrss;
-        return outcome;
-    }
-
-    const std::string& output() const { return outText_; }
-
-private:
-    static void closeFd(int& fd) {
-        if (fd >= 0) ::close(fd);
-        fd = -1;
-    }
-
-    // One round of reading whatever has arrived; false after the deadline or
-    // when both streams have ended.
-    bool pump(Clock::time_point deadline) {
-        if (Clock::now() > deadline) return false;
-        struct pollfd fds[2];
-        int count = 0;
-        for (int fd : {out_, err_})
-            if (fd >= 0) fds[count++] = {fd, POLLIN, 0};
-        if (count == 0) return false;
-        if (poll(fds, static_cast<nfds_t>(count), 100) < 0 && errno != EINTR) return false;
-        for (int i = 0; i < count; ++i) {
-            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            char buffer[65536];
-            ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-            bool isOut = fds[i].fd == out_;
-            if (n <= 0) {
-                closeFd(isOut ? out_ : err_);
-            } else {
-                (isOut ? outText_ : errText_).append(buffer, static_cast<std::size_t>(n));
-            }
-        }
-        return true;
-    }
-
-    pid_t pid_ = -1;
-    int in_ = -1;
-    int out_ = -1;
-    int err_ = -1;
-    std::string outText_;
-    std::string errText_;
-};
-
-Outcome runJob(const fs::path& dir, const std::string& input,
-               StandardOutput output = StandardOutput::pipe) {
-    ProgramRun run(dir, output);
-    run.type(input);
-    return run.finish();
-}
-
-std::string report(const std::string& head, const std::string& message) {
-    return CRLF + "run-time error " + head + CRLF + "- " + message + CRLF;
-}
-
-void expectBytes(const std::string& expected, const std::optional<std::string>& actual,
-                 const std::string& what) {
-    ASSERT_TRUE(actual.has_value()) << what << " is missing";
-    EXPECT_EQ(expected, *actual) << what << ": " << firstDifference(expected, *actual);
-}
-
-void expectErrorEnd(const Outcome& outcome, const std::string& expectedErr) {
-    EXPECT_FALSE(outcome.timedOut) << "the run did not end";
-    EXPECT_EQ(0, outcome.signal) << "the program was killed by signal " << outcome.signal;
-    EXPECT_TRUE(outcome.exited);
-    EXPECT_EQ(1, outcome.exitStatus);
-    EXPECT_EQ(expectedErr, outcome.err) << firstDifference(expectedErr, outcome.err);
+void expectErrorEnd(const ChildOutcome& outcome, const std::string& expectedErr) {
+    expectRunEnd(outcome, 1, expectedErr);
 }
 
 // A 2 by 3 job typed at the keyboard, its listing named by the caller.
@@ -307,11 +76,11 @@ TEST(FileFaultTest, ListingOnAFullDeviceFailsAtTheWriteThatMeetsTheFullDisk) {
     };
     for (const FullDeviceCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ScratchDir dir;
-        Outcome outcome = runJob(dir.path(), c.input);
+        ScratchDir dir(SCRATCH_KIND);
+        ChildOutcome outcome = runJob(dir.path(), c.input);
         expectErrorEnd(outcome, c.expectedErr);
-        expectBytes(c.expectedEcho, fileBytes(dir / "PELTECHO.FIL"), "PELTECHO.FIL");
-        expectBytes("", fileBytes(dir / "PELTOVAR.RES"), "PELTOVAR.RES");
+        expectFileBytes(c.expectedEcho, dir / "PELTECHO.FIL");
+        expectFileBytes("", dir / "PELTOVAR.RES");
         if (!c.expectedOut.empty()) {
             EXPECT_NE(std::string::npos, outcome.out.find(c.expectedOut))
                 << visible(outcome.out);
@@ -334,16 +103,16 @@ void runOpeningCases(const ScratchDir& dir, const std::vector<OpeningCase>& case
         SCOPED_TRACE(c.name);
         fs::remove(dir / "PELTECHO.FIL");
         fs::remove(dir / "PELTOVAR.RES");
-        Outcome outcome = runJob(dir.path(), c.input);
+        ChildOutcome outcome = runJob(dir.path(), c.input);
         expectErrorEnd(outcome, c.expectedErr);
-        expectBytes(c.expectedEcho, fileBytes(dir / "PELTECHO.FIL"), "PELTECHO.FIL");
-        expectBytes("", fileBytes(dir / "PELTOVAR.RES"), "PELTOVAR.RES");
+        expectFileBytes(c.expectedEcho, dir / "PELTECHO.FIL");
+        expectFileBytes("", dir / "PELTOVAR.RES");
         EXPECT_FALSE(fs::exists(dir / "out.lst")) << "nothing is opened after a failed opening";
     }
 }
 
 TEST(FileFaultTest, OpeningADirectoryOrAMissingFileReportsTheNameWithoutBlanks) {
-    ScratchDir dir;
+    ScratchDir dir(SCRATCH_KIND);
     fs::create_directory(dir / "somedir");
     const std::string head = "Fault job\n";
     runOpeningCases(dir, {
@@ -369,7 +138,7 @@ TEST(FileFaultTest, OpeningRefusedByPermissionsIsAccessNotAllowed) {
     if (geteuid() == 0)
         GTEST_SKIP() << "running as root: file permissions do not refuse an opening, so the "
                         "unreadable data file and the unwritable directory cannot be tested";
-    ScratchDir dir;
+    ScratchDir dir(SCRATCH_KIND);
     fs::create_directory(dir / "ro");
     fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
     { std::ofstream(dir / "secret.dat") << "1 2 3\n"; }
@@ -394,19 +163,19 @@ const std::string CONSOLE_LOST =
 
 struct LostOutputCase {
     const char* name;
-    StandardOutput output;
+    Console console;
 };
 
 const LostOutputCase LOST_FROM_THE_START[] = {
-    {"standard output closed", StandardOutput::closed},
-    {"standard output a pipe without reader", StandardOutput::pipeWithoutReader},
+    {"standard output closed", Console::outputClosed},
+    {"standard output a pipe without reader", Console::outputWithoutReader},
 };
 
 TEST(ConsoleLossTest, OutputLostFromTheStartEndsTheRunWithTheConsoleReport) {
     for (const LostOutputCase& c : LOST_FROM_THE_START) {
         SCOPED_TRACE(c.name);
-        ScratchDir dir;
-        Outcome outcome = runJob(dir.path(), keyboardJob("out.lst"), c.output);
+        ScratchDir dir(SCRATCH_KIND);
+        ChildOutcome outcome = runJob(dir.path(), keyboardJob("out.lst"), c.console);
         expectErrorEnd(outcome, CONSOLE_LOST);
         EXPECT_FALSE(fs::exists(dir / "out.lst")) << "the dialog never got to the listing";
     }
@@ -415,8 +184,8 @@ TEST(ConsoleLossTest, OutputLostFromTheStartEndsTheRunWithTheConsoleReport) {
 TEST(ConsoleLossTest, OutputLostAtTheBannerLeavesNoFileBehind) {
     for (const LostOutputCase& c : LOST_FROM_THE_START) {
         SCOPED_TRACE(c.name);
-        ScratchDir dir;
-        Outcome outcome = runJob(dir.path(), keyboardJob("out.lst"), c.output);
+        ScratchDir dir(SCRATCH_KIND);
+        ChildOutcome outcome = runJob(dir.path(), keyboardJob("out.lst"), c.console);
         EXPECT_EQ(1, outcome.exitStatus);
         // The banner's records are written as they end, in the run's first step,
         // before the echo and results files are opened: the failed write of its
@@ -427,8 +196,8 @@ TEST(ConsoleLossTest, OutputLostAtTheBannerLeavesNoFileBehind) {
 }
 
 TEST(ConsoleLossTest, ReaderGoneDuringTheDialogEndsTheRunWithEveryFileClosed) {
-    ScratchDir dir;
-    ProgramRun run(dir.path(), StandardOutput::pipe);
+    ScratchDir dir(SCRATCH_KIND);
+    ChildProcess run(dir.path(), {.runLimit = RUN_LIMIT});
     ASSERT_TRUE(run.waitForOutput("Enter title of job - ")) << visible(run.output());
     run.type("Lost console\n0\n");
     ASSERT_TRUE(run.waitForOutput("Enter name of output file                  - "))
@@ -437,12 +206,12 @@ TEST(ConsoleLossTest, ReaderGoneDuringTheDialogEndsTheRunWithEveryFileClosed) {
     // the broken pipe.
     run.closeOutputReader();
     run.type("out.lst\n2 3\n0\n");
-    Outcome outcome = run.finish();
+    ChildOutcome outcome = run.finish();
     expectErrorEnd(outcome, CONSOLE_LOST);
-    expectBytes(textRecord("Lost console") + integerRecord({0}) + textRecord("out.lst"),
-                fileBytes(dir / "PELTECHO.FIL"), "PELTECHO.FIL");
-    expectBytes("", fileBytes(dir / "out.lst"), "out.lst");
-    expectBytes("", fileBytes(dir / "PELTOVAR.RES"), "PELTOVAR.RES");
+    expectFileBytes(textRecord("Lost console") + integerRecord({0}) + textRecord("out.lst"),
+                    dir / "PELTECHO.FIL");
+    expectFileBytes("", dir / "out.lst");
+    expectFileBytes("", dir / "PELTOVAR.RES");
 }
 
 // ---------------------------------------------------------------------------
@@ -486,12 +255,13 @@ TEST(LargeInputTest, HugeDataFilesEndWithTheirErrorInConstantMemory) {
         SCOPED_TRACE(c.name);
         long rssKb[2] = {0, 0};
         for (std::size_t size : {SMALL_FILE_BYTES, BIG_FILE_BYTES}) {
-            ScratchDir dir;
+            ScratchDir dir(SCRATCH_KIND);
             writeRepeated(dir / c.fileName, c.piece, size, c.tail);
-            Outcome outcome = runJob(dir.path(), std::string("Large job\n1\n") + c.fileName +
-                                                     "\nout.lst\n2 3\n0\n\n1 1 2\n");
+            ChildOutcome outcome =
+                runJob(dir.path(),
+                       std::string("Large job\n1\n") + c.fileName + "\nout.lst\n2 3\n0\n\n1 1 2\n");
             expectErrorEnd(outcome, c.expectedErr);
-            expectBytes("", fileBytes(dir / "PELTOVAR.RES"), "PELTOVAR.RES");
+            expectFileBytes("", dir / "PELTOVAR.RES");
             rssKb[size == BIG_FILE_BYTES] = outcome.maxRssKb;
         }
         EXPECT_LT(rssKb[1] - rssKb[0], RSS_GROWTH_LIMIT_KB) << "peak resident set growth in KB";
@@ -499,4 +269,4 @@ TEST(LargeInputTest, HugeDataFilesEndWithTheirErrorInConstantMemory) {
 }
 
 }  // namespace
-}  // namespace peltovar
+}  // namespace peltovar::e2e

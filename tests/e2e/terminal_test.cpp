@@ -2,87 +2,33 @@
 // answers typed after their prompts, and the screen a person sees.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <locale.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <iostream>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "tests/e2e/child_process.h"
 #include "tests/test_support.h"
 
-extern char** environ;
-
-namespace peltovar {
+namespace peltovar::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 using peltovar::testing::firstDifference;
 using peltovar::testing::visible;
 
 const std::string CRLF = "\r\n";
-constexpr auto RUN_LIMIT = std::chrono::seconds(30);
 constexpr char CTRL_Z = '\x1a';
 constexpr char CTRL_C = '\x03';
-
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string pattern = (fs::temp_directory_path() / "peltovar-terminal-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const fs::path& path() const { return path_; }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    fs::path path_;
-};
-
-std::optional<std::string> fileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string textRecord(const std::string& text, std::size_t width = 80) {
-    std::string field = text.substr(0, width);
-    field.resize(width, ' ');
-    return field + CRLF;
-}
-
-std::string integerRecord(const std::vector<int>& values) {
-    std::string record;
-    for (int v : values) {
-        std::string digits = std::to_string(v);
-        record += " " + std::string(11 - digits.size(), ' ') + digits;
-    }
-    return record + CRLF;
-}
+constexpr char SCRATCH_KIND[] = "terminal";
 
 std::string padded(const std::string& text, std::size_t width) {
     std::string out = text;
@@ -113,178 +59,25 @@ private:
     std::vector<char*> pointers_;
 };
 
-struct Outcome {
-    bool exited = false;
-    int exitStatus = -1;
-    int signal = 0;
-    bool timedOut = false;
-    std::string screenBytes;  // everything the terminal received
-    std::string err;
-};
-
-// The program with standard input and output on one pseudo-terminal, the
-// terminal in the usual cooked mode (line editing, echo, CR LF on output),
-// except that Ctrl-Z reaches the program instead of suspending it.
-class TerminalSession {
-public:
-    // False when the machine has no pseudo-terminals.
-    bool start(const fs::path& dir, const std::vector<std::string>& settings) {
-        std::signal(SIGPIPE, SIG_IGN);
-        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master_ < 0) return false;
-        char slaveName[256];
-        if (grantpt(master_) != 0 || unlockpt(master_) != 0 ||
-            ptsname_r(master_, slaveName, sizeof slaveName) != 0)
-            return false;
-        int err[2];
-        if (pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
-        Environment environment(settings);
-        std::string exe = PELTOVAR_EXE;
-        std::string dirText = dir.string();
-        char* argv[] = {exe.data(), nullptr};
-        pid_ = fork();
-        if (pid_ < 0) throw std::runtime_error("fork failed");
-        if (pid_ == 0) {
-            sigset_t none;
-            sigemptyset(&none);
-            sigprocmask(SIG_SETMASK, &none, nullptr);
-            for (int s : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGTSTP}) std::signal(s, SIG_DFL);
-            setsid();
-            int slave = open(slaveName, O_RDWR);
-            if (slave < 0) _exit(125);
-            ioctl(slave, TIOCSCTTY, 0);
-            struct termios mode;
-            tcgetattr(slave, &mode);
-            mode.c_iflag |= ICRNL;
-            mode.c_oflag |= OPOST | ONLCR;
-            mode.c_lflag |= ICANON | ECHO | ISIG;
-            mode.c_cc[VSUSP] = _POSIX_VDISABLE;
-#ifdef VDSUSP
-            mode.c_cc[VDSUSP] = _POSIX_VDISABLE;
-#endif
-            tcsetattr(slave, TCSANOW, &mode);
-            dup2(slave, 0);
-            dup2(slave, 1);
-            dup2(err[1], 2);
-            if (slave > 2) ::close(slave);
-            if (chdir(dirText.c_str()) != 0) _exit(126);
-            execve(exe.c_str(), argv, environment.get());
-            _exit(127);
-        }
-        ::close(err[1]);
-        err_ = err[0];
-        return true;
-    }
-    TerminalSession() = default;
-    ~TerminalSession() {
-        closeFd(master_);
-        closeFd(err_);
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    TerminalSession(const TerminalSession&) = delete;
-    TerminalSession& operator=(const TerminalSession&) = delete;
-
-    // Reads what the terminal shows until text appears after the previous
-    // match; false after the time limit or when the session ends without it.
-    bool waitFor(std::string_view text) {
-        auto deadline = Clock::now() + RUN_LIMIT;
-        for (;;) {
-            std::size_t at = screen_.find(text, searchFrom_);
-            if (at != std::string::npos) {
-                searchFrom_ = at + text.size();
-                return true;
-            }
-            if (master_ < 0 || !pump(deadline)) return false;
-        }
-    }
-
-    // Types a line and presses Enter.
-    void typeLine(std::string_view line) { typeBytes(std::string(line) + "\r"); }
-
-    void typeBytes(std::string_view bytes) {
-        while (!bytes.empty() && master_ >= 0) {
-            ssize_t n = ::write(master_, bytes.data(), bytes.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return;
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        }
-    }
-
-    Outcome finish() {
-        auto deadline = Clock::now() + RUN_LIMIT;
-        Outcome outcome;
-        int status = 0;
-        for (;;) {
-            pid_t done = waitpid(pid_, &status, WNOHANG);
-            if (done == pid_) break;
-            if (Clock::now() > deadline) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, &status, 0);
-                outcome.timedOut = true;
-                break;
-            }
-            pump(deadline);
-        }
-        pid_ = -1;
-        // The terminal keeps what the program wrote last until it is read.
-        while ((master_ >= 0 || err_ >= 0) && pump(Clock::now() + std::chrono::seconds(5))) {
-        }
-        outcome.exited = WIFEXITED(status);
-        outcome.exitStatus = outcome.exited ? WEXITSTATUS(status) : -1;
-        outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-        outcome.screenBytes = screen_;
-        outcome.err = errText_;
-        return outcome;
-    }
-
-    const std::string& screenBytes() const { return screen_; }
-
-private:
-    static void closeFd(int& fd) {
-        if (fd >= 0) ::close(fd);
-        fd = -1;
-    }
-
-    bool pump(Clock::time_point deadline) {
-        if (Clock::now() > deadline) return false;
-        struct pollfd fds[2];
-        int count = 0;
-        for (int fd : {master_, err_})
-            if (fd >= 0) fds[count++] = {fd, POLLIN, 0};
-        if (count == 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            return false;
-        }
-        if (poll(fds, static_cast<nfds_t>(count), 20) < 0 && errno != EINTR) return false;
-        for (int i = 0; i < count; ++i) {
-            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            char buffer[4096];
-            ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-            bool isMaster = fds[i].fd == master_;
-            // The master reads EIO once the program has closed the terminal.
-            if (n <= 0) closeFd(isMaster ? master_ : err_);
-            else (isMaster ? screen_ : errText_).append(buffer, static_cast<std::size_t>(n));
-        }
-        return true;
-    }
-
-    pid_t pid_ = -1;
-    int master_ = -1;
-    int err_ = -1;
-    std::string screen_;
-    std::size_t searchFrom_ = 0;
-    std::string errText_;
-};
+// Starts the program on a pseudo-terminal with the locale settings; false when
+// the machine has none.
+bool startSession(ChildProcess& session, const fs::path& dir,
+                  const std::vector<std::string>& settings) {
+    Environment environment(settings);
+    return session.start(dir, {.console = Console::terminal, .environment = environment.get()});
+}
 
 #define START_SESSION(session, dir, ...)                                               \
     do {                                                                               \
-        if (!(session).start((dir), __VA_ARGS__))                                      \
+        if (!startSession((session), (dir), __VA_ARGS__))                              \
             GTEST_SKIP() << "this machine has no pseudo-terminals (posix_openpt: "     \
-                         << std::strerror(errno) << ")";                               \
+                         << std::strerror((session).startError()) << ")";              \
     } while (false)
+
+// Types a line and presses Enter.
+void typeLine(ChildProcess& session, std::string_view line) {
+    session.type(std::string(line) + "\r");
+}
 
 // The lines of a screen fed with the bytes a terminal received: CR goes to the
 // start of the line, LF to the next line, other bytes are written in place.
@@ -330,7 +123,7 @@ const char KIND_PROMPT[] = "Frequencies (=0), probabilities (=1)       - ";
 const char FORMAT_PROMPT[] = "Enter integer data format; blank is free   - ";
 
 // A 2 by 3 job typed at the terminal, each answer after its prompt.
-void typeKeyboardJob(TerminalSession& session, const std::string& title) {
+void typeKeyboardJob(ChildProcess& session, const std::string& title) {
     const std::pair<std::string, std::string> steps[] = {
         {TITLE_PROMPT, title},
         {SOURCE_PROMPT, "0"},
@@ -345,9 +138,9 @@ void typeKeyboardJob(TerminalSession& session, const std::string& title) {
         {" Row   2\r\r\n \r\r\n", "5 5 5"},
     };
     for (const auto& [prompt, answer] : steps) {
-        ASSERT_TRUE(session.waitFor(prompt))
-            << "no prompt [" << visible(prompt) << "]:\n" << visible(session.screenBytes());
-        session.typeLine(answer);
+        ASSERT_TRUE(session.waitForNext(prompt))
+            << "no prompt [" << visible(prompt) << "]:\n" << visible(session.output());
+        typeLine(session, answer);
     }
 }
 
@@ -360,12 +153,12 @@ std::string keyboardJobEcho(const std::string& title) {
 }
 
 TEST(TerminalSessionTest, EachAnswerStandsOnItsPromptsLineAndTheNextRecordBelow) {
-    ScratchDir dir;
-    TerminalSession session;
+    ScratchDir dir(SCRATCH_KIND);
+    ChildProcess session;
     START_SESSION(session, dir.path(), {"LC_ALL=C"});
     typeKeyboardJob(session, "Terminal job");
     if (HasFatalFailure()) return;
-    Outcome outcome = session.finish();
+    ChildOutcome outcome = session.finish();
     EXPECT_FALSE(outcome.timedOut);
     EXPECT_EQ(0, outcome.exitStatus) << visible(outcome.err);
     EXPECT_EQ("", outcome.err);
@@ -374,13 +167,13 @@ TEST(TerminalSessionTest, EachAnswerStandsOnItsPromptsLineAndTheNextRecordBelow)
     // prompt begins the following line with nothing written between.
     const std::string dialogBytes = std::string(TITLE_PROMPT) + "Terminal job" + CRLF +
                                     SOURCE_PROMPT + "0" + CRLF + LISTING_PROMPT;
-    EXPECT_NE(std::string::npos, outcome.screenBytes.find(dialogBytes))
-        << visible(outcome.screenBytes);
+    EXPECT_NE(std::string::npos, outcome.out.find(dialogBytes))
+        << visible(outcome.out);
     // After a typed row the next row's prompt starts at once on the next line.
-    EXPECT_NE(std::string::npos, outcome.screenBytes.find("10 20 30" + CRLF + " Row   2"))
-        << visible(outcome.screenBytes);
+    EXPECT_NE(std::string::npos, outcome.out.find("10 20 30" + CRLF + " Row   2"))
+        << visible(outcome.out);
 
-    std::vector<std::string> screen = screenLines(outcome.screenBytes);
+    std::vector<std::string> screen = screenLines(outcome.out);
     expectLines(screen, {
         std::string(TITLE_PROMPT) + "Terminal job",
         std::string(SOURCE_PROMPT) + "0",
@@ -424,10 +217,7 @@ TEST(TerminalSessionTest, EachAnswerStandsOnItsPromptsLineAndTheNextRecordBelow)
     EXPECT_EQ("", screen[screen.size() - 2]);
     EXPECT_EQ("", screen.back());
 
-    std::optional<std::string> echo = fileBytes(dir / "PELTECHO.FIL");
-    ASSERT_TRUE(echo.has_value());
-    std::string expectedEcho = keyboardJobEcho("Terminal job");
-    EXPECT_EQ(expectedEcho, *echo) << firstDifference(expectedEcho, *echo);
+    expectFileBytes(keyboardJobEcho("Terminal job"), dir / "PELTECHO.FIL");
 }
 
 struct TypedLineCase {
@@ -436,10 +226,6 @@ struct TypedLineCase {
     std::string expectedErr;
     std::string expectedEcho;
 };
-
-std::string report(const std::string& head, const std::string& message) {
-    return CRLF + "run-time error " + head + CRLF + "- " + message + CRLF;
-}
 
 std::string letters(std::size_t count) {
     std::string out;
@@ -474,42 +260,33 @@ TEST(TerminalSessionTest, TypedLinesAreLimitedTo130CharactersAndCtrlZEndsTheInpu
     };
     for (const TypedLineCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ScratchDir dir;
-        TerminalSession session;
+        ScratchDir dir(SCRATCH_KIND);
+        ChildProcess session;
         START_SESSION(session, dir.path(), {"LC_ALL=C"});
         for (const auto& [prompt, typed] : c.steps) {
-            ASSERT_TRUE(session.waitFor(prompt))
-                << "no prompt [" << prompt << "]:\n" << visible(session.screenBytes());
-            session.typeBytes(typed);
+            ASSERT_TRUE(session.waitForNext(prompt))
+                << "no prompt [" << prompt << "]:\n" << visible(session.output());
+            session.type(typed);
         }
-        Outcome outcome = session.finish();
-        EXPECT_FALSE(outcome.timedOut);
-        EXPECT_EQ(0, outcome.signal) << "the program was ended by signal " << outcome.signal;
-        EXPECT_EQ(1, outcome.exitStatus);
-        EXPECT_EQ(c.expectedErr, outcome.err) << firstDifference(c.expectedErr, outcome.err);
-        std::optional<std::string> echo = fileBytes(dir / "PELTECHO.FIL");
-        ASSERT_TRUE(echo.has_value());
-        EXPECT_EQ(c.expectedEcho, *echo) << firstDifference(c.expectedEcho, *echo);
+        ChildOutcome outcome = session.finish();
+        expectRunEnd(outcome, 1, c.expectedErr);
+        expectFileBytes(c.expectedEcho, dir / "PELTECHO.FIL");
     }
 }
 
 TEST(TerminalSessionTest, CtrlCAtAPromptEndsTheRunInOrder) {
-    ScratchDir dir;
-    TerminalSession session;
+    ScratchDir dir(SCRATCH_KIND);
+    ChildProcess session;
     START_SESSION(session, dir.path(), {"LC_ALL=C"});
-    ASSERT_TRUE(session.waitFor(TITLE_PROMPT)) << visible(session.screenBytes());
-    session.typeLine("Interrupted job");
-    ASSERT_TRUE(session.waitFor(SOURCE_PROMPT)) << visible(session.screenBytes());
+    ASSERT_TRUE(session.waitForNext(TITLE_PROMPT)) << visible(session.output());
+    typeLine(session, "Interrupted job");
+    ASSERT_TRUE(session.waitForNext(SOURCE_PROMPT)) << visible(session.output());
     // The terminal turns Ctrl-C into SIGINT for the program.
-    session.typeBytes(std::string(1, CTRL_C));
-    Outcome outcome = session.finish();
-    EXPECT_FALSE(outcome.timedOut);
-    EXPECT_EQ(0, outcome.signal) << "the program was killed by signal " << outcome.signal;
-    EXPECT_EQ(128 + SIGINT, outcome.exitStatus);
-    const std::string expectedErr =
-        report("F6424: READ(CON)", "run interrupted by a signal");
-    EXPECT_EQ(expectedErr, outcome.err) << firstDifference(expectedErr, outcome.err);
-    EXPECT_EQ(textRecord("Interrupted job"), fileBytes(dir / "PELTECHO.FIL").value_or("?"));
+    session.type(std::string(1, CTRL_C));
+    ChildOutcome outcome = session.finish();
+    expectRunEnd(outcome, 128 + SIGINT,
+                 report("F6424: READ(CON)", "run interrupted by a signal"));
+    expectFileBytes(textRecord("Interrupted job"), dir / "PELTECHO.FIL");
 }
 
 // ---------------------------------------------------------------------------
@@ -564,14 +341,14 @@ TEST(TerminalCodePageTest, BoxCharactersArriveInTheTerminalsCharacterSet) {
             std::cout << "[ SKIPPED  ] " << c.name << ": the locale C.UTF-8 is not installed\n";
             continue;
         }
-        ScratchDir dir;
-        TerminalSession session;
+        ScratchDir dir(SCRATCH_KIND);
+        ChildProcess session;
         START_SESSION(session, dir.path(), c.settings);
         typeKeyboardJob(session, UTF8_TITLE);
         if (HasFatalFailure()) return;
-        Outcome outcome = session.finish();
+        ChildOutcome outcome = session.finish();
         EXPECT_EQ(0, outcome.exitStatus) << visible(outcome.err);
-        const std::string& bytes = outcome.screenBytes;
+        const std::string& bytes = outcome.out;
         EXPECT_EQ(0u, bytes.find(std::string(30, ' ') + c.bannerTop + "\r\r\n"))
             << visible(bytes.substr(0, 200));
         std::size_t rule = bytes.find("RESULTS\r\r\n");
@@ -585,53 +362,20 @@ TEST(TerminalCodePageTest, BoxCharactersArriveInTheTerminalsCharacterSet) {
         if (c.utf8) {
             EXPECT_TRUE(isValidUtf8(bytes)) << visible(bytes);
         }
-        std::string expectedEcho = keyboardJobEcho(UTF8_TITLE);
-        std::optional<std::string> echo = fileBytes(dir / "PELTECHO.FIL");
-        ASSERT_TRUE(echo.has_value());
-        EXPECT_EQ(expectedEcho, *echo) << firstDifference(expectedEcho, *echo);
+        expectFileBytes(keyboardJobEcho(UTF8_TITLE), dir / "PELTECHO.FIL");
     }
 }
 
 // The whole job with standard input and output redirected to pipes.
 std::string redirectedOutput(const std::vector<std::string>& settings, int& exitStatus) {
-    ScratchDir dir;
-    std::signal(SIGPIPE, SIG_IGN);
-    int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe2 failed");
+    ScratchDir dir(SCRATCH_KIND);
     Environment environment(settings);
-    std::string exe = PELTOVAR_EXE;
-    std::string dirText = dir.path().string();
-    char* argv[] = {exe.data(), nullptr};
-    pid_t pid = fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        if (chdir(dirText.c_str()) != 0) _exit(126);
-        execve(exe.c_str(), argv, environment.get());
-        _exit(127);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
+    ChildProcess run(dir.path(), {.environment = environment.get()});
     const std::string input = UTF8_TITLE + "\n0\nout.lst\n2 3\n0\n\n1 1 2\n10 20 30\n5 5 5\n";
-    // The answers fit into the pipe at once.
-    if (::write(in[1], input.data(), input.size()) != static_cast<ssize_t>(input.size()))
-        ADD_FAILURE() << "the answers did not fit into the pipe";
-    ::close(in[1]);
-    std::string output;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(out[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        output.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return output;
+    if (!run.type(input)) ADD_FAILURE() << "the program did not take all the answers";
+    ChildOutcome outcome = run.finish();
+    exitStatus = outcome.exitStatus;
+    return outcome.out;
 }
 
 TEST(TerminalCodePageTest, RedirectedOutputIsTheSameInEveryLocale) {
@@ -647,4 +391,4 @@ TEST(TerminalCodePageTest, RedirectedOutputIsTheSameInEveryLocale) {
 }
 
 }  // namespace
-}  // namespace peltovar
+}  // namespace peltovar::e2e
