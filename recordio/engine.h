@@ -119,6 +119,8 @@ public:
     void tabTo(std::int32_t column) override;
     void tabLeft(std::int32_t count) override;
     void tabRight(std::int32_t count) override;
+    std::int64_t tabPosition() override;
+    void tabAdvance(std::int64_t count) override;
     [[noreturn]] void formatError(int number) override;
 
     UnitEntry& consoleRead() { return *consoleIn_; }

@@ -1,6 +1,8 @@
 // The interpreter of a FormatProgram.
 #include "recordio/format_interpreter.h"
 
+#include <cstdint>
+
 namespace peltovar {
 
 void FormatInterpreter::begin(FormatProgram program) {
@@ -89,18 +91,38 @@ FormatInterpreter::Stop FormatInterpreter::scan(FormatActions& actions, bool fin
         case SCALE: scale_ = repeat; break;
         case GROUP_OPEN:
             if (depth_ >= MAX_GROUP_DEPTH + 1) actions.formatError(986);
-            groups_[depth_++] = GroupEntry{position_, repeat, progress_};
+            groups_[depth_++] =
+                GroupEntry{position_, repeat, progress_, actions.tabPosition(), false};
             break;
         case GROUP_CLOSE:
             if (depth_ > 0) {
                 GroupEntry& g = groups_[depth_ - 1];
-                bool idlePass = g.progressMark == progress_ && idle > IDLE_LIMIT;
-                if (--g.passes > 0 && !idlePass) {
-                    g.progressMark = progress_;
-                    position_ = g.restart;
-                } else {
+                if (--g.passes <= 0) {
                     --depth_;
+                    break;
                 }
+                if (g.progressMark == progress_) {
+                    // A pass that handed out nothing, placed nothing and ended no
+                    // record: every further pass does the same again.
+                    if (!g.leftOrAbsolute) {
+                        // Its only effect is a move right by the same distance
+                        // each pass: the remaining passes are made at once.
+                        std::int64_t step = actions.tabPosition() - g.startTab;
+                        if (step > 0) {
+                            constexpr std::int64_t CAP = INT64_MAX / 4;
+                            actions.tabAdvance(g.passes > CAP / step ? CAP : step * g.passes);
+                        }
+                        --depth_;
+                        break;
+                    }
+                    if (idle > IDLE_LIMIT) {
+                        --depth_;
+                        break;
+                    }
+                }
+                g.progressMark = progress_;
+                g.startTab = actions.tabPosition();
+                position_ = g.restart;
             }
             break;
         case SLASH:
@@ -118,8 +140,12 @@ FormatInterpreter::Stop FormatInterpreter::scan(FormatActions& actions, bool fin
         case NO_ADVANCE:
             if (finalScan) noAdvanceSeen = true;
             break;
-        case TAB_TO: actions.tabTo(operands[0]); break;
-        case TAB_LEFT: actions.tabLeft(operands[0]); break;
+        case TAB_TO:
+        case TAB_LEFT:
+            for (int i = 0; i < depth_; ++i) groups_[i].leftOrAbsolute = true;
+            if (code == TAB_TO) actions.tabTo(operands[0]);
+            else actions.tabLeft(operands[0]);
+            break;
         case TAB_RIGHT: actions.tabRight(operands[0]); break;
         case FORMAT_END: {
             std::size_t wordAt = position_;

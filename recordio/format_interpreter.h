@@ -29,6 +29,11 @@ public:
     virtual void tabTo(std::int32_t column) = 0;
     virtual void tabLeft(std::int32_t count) = 0;
     virtual void tabRight(std::int32_t count) = 0;
+    // Where the next character of the record goes (or is read), and a move
+    // right by a count that may exceed 32 bits; used to make the remaining
+    // passes of a group that only moves right at once.
+    virtual std::int64_t tabPosition() { return 0; }
+    virtual void tabAdvance(std::int64_t) {}
     // A FORMAT_ERROR mark reached: raises run-time error 6000 + word; never returns.
     [[noreturn]] virtual void formatError(int number) = 0;
 };
@@ -65,6 +70,8 @@ private:
         std::size_t restart;
         std::int64_t passes;
         std::uint64_t progressMark;  // progress_ when the current pass began
+        std::int64_t startTab;       // the tab position when the current pass began
+        bool leftOrAbsolute;         // the pass has met a T or TL move
     };
     // Counts what moves a statement on: descriptors handed out, literals,
     // record ends. A group pass that moves nothing on only repeats its moves

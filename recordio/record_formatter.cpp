@@ -1,6 +1,7 @@
 // The output side of the record formatter: write statements, item editing,
 // record assembly with tabs and pending blanks, and list-directed writes.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "recordio/engine.h"
@@ -102,6 +103,24 @@ void RecordIoEngine::tabRight(std::int32_t count) {
         return;
     }
     placeBlanks(count);
+}
+
+std::int64_t RecordIoEngine::tabPosition() {
+    if (reading_) return inMovePending_ ? inTarget_ : inColumn_;
+    return recordNext_;
+}
+
+void RecordIoEngine::tabAdvance(std::int64_t count) {
+    if (count <= 0) return;
+    // Far beyond the end of any record; kept well inside 64 bits.
+    constexpr std::int64_t LIMIT = INT64_MAX / 4;
+    std::int64_t target = std::min(tabPosition(), LIMIT) + std::min(count, LIMIT);
+    if (reading_) {
+        inTarget_ = target;
+        inMovePending_ = true;
+        return;
+    }
+    recordNext_ = target;
 }
 
 void RecordIoEngine::editItemElement(const ItemDescriptor& item, const char* element) {

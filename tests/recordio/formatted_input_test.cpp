@@ -359,6 +359,23 @@ TEST(FormattedInput, AEditingOfAnInteger) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&value), 4), std::string(expected, 4));
 }
 
+// Groups that only move: their passes add up, however many there are.
+TEST(FormattedInput, RepeatedMoveGroups) {
+    const RowCase cases[] = {
+        {"(3(2X),I1)", "1234567\n", 1, "[7]"},
+        {"(2(1X,TL1,2X),I1)", "123456\n", 1, "[5]"},
+        {"(2(2(1X)),I1)", "123456\n", 1, "[5]"},
+        // A move far past the end of the record leaves the field empty; every
+        // element after the first reverts to the group and takes a new record.
+        {"(2000000000(1X),I3)", "  5  6\n  7  8\n", 2, "[0 0]"},
+        {"(2000000000(2000000000X),I3)", "  5\n", 1, "[0]"},
+    };
+    for (const RowCase& c : cases) {
+        SCOPED_TRACE(c.format);
+        EXPECT_EQ(runIntegers(c.data, c.format, c.count), c.expected);
+    }
+}
+
 TEST(FormattedInput, ZEditing) {
     const std::string illegal =
         report("F6510: READ(data.txt)", "illegal character in hexadecimal input");
