@@ -1,0 +1,521 @@
+// The entry functions of the fuzz targets, shared by the libFuzzer targets and
+// by the test that replays the saved findings. Each takes one input of raw
+// bytes, runs it in-process through the in-memory platform, and returns "" when
+// the run ended as every run must (the normal stop, a fatal stop or a run-time
+// error with its report), else a description of what went wrong. Crashes,
+// sanitizer reports and hangs show up by themselves.
+//
+// Input layouts (all bytes are taken modulo their range, so every input is valid):
+//
+// format_read:  [flags] [count]{statements} format-text LF data-file-bytes
+//   flags bits 0-1: statements - 1 (1 to 4); bit 2: each statement passes its
+//   elements as one item instead of one element per call. Each count byte gives
+//   1 + byte % 20 elements. The format text (up to the first LF, at most
+//   FORMAT_TEXT_LIMIT bytes) is padded with blanks to 40 characters, as the
+//   dialog's answer is; the same text is compiled before every statement.
+//   Everything after the LF is the data file, read on unit 9.
+//
+// free_read:    [flags] [statements] [kind]{statements} [length lo] [length hi]
+//               standard-input-bytes data-file-bytes
+//   flags bit 0: standard input is a terminal; bit 1: standard input is read
+//   as the unit * instead of unit 5. Statements 1 + byte % 8. A kind byte: bit 7
+//   doubles instead of integers, bit 6 from the data file instead of standard
+//   input, bit 5 the elements as one item, 1 + (byte & 31) % 20 elements.
+//   The 16-bit length (clamped) is that of standard input; the rest is the file.
+//
+// whole_job:    [flags] [length lo] [length hi] standard-input-bytes data.txt-bytes
+//   flags bit 0: standard input is a terminal; bit 1: standard output is a
+//   terminal; bit 2: UTF-8 locale; bit 3: one command-line argument "data.txt";
+//   bit 4: old PELTOVAR.RES and old.lst exist; bit 5: no data.txt at all;
+//   bit 6: "locked.dat" exists but refuses every opening.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "control/run_job.h"
+#include "recordio/error_catalogue.h"
+#include "recordio/format_compiler.h"
+#include "recordio/format_program.h"
+#include "recordio/item_descriptor.h"
+#include "recordio/memory_platform.h"
+#include "recordio/record_io.h"
+
+namespace peltovar::fuzz {
+
+inline constexpr std::size_t FORMAT_TEXT_LIMIT = 512;
+inline constexpr std::size_t DIALOG_FORMAT_LENGTH = 40;
+inline constexpr int MAX_ELEMENTS = 20;
+inline constexpr int DATA_UNIT_NUMBER = 9;
+inline constexpr int KEYBOARD_UNIT_NUMBER = 5;
+// What an element holds before a read; an element that a read leaves alone keeps it.
+inline constexpr std::int32_t INTEGER_MARK = -123456789;
+inline constexpr std::int32_t ALTERNATE_MARK = 987654321;
+inline constexpr double REAL_MARK = -987.654321;
+
+// A terminal whose typed lines have run out: from then on each read delivers
+// a line ending in Ctrl-Z, the keyboard's end of input, so that a run that
+// keeps asking (the prompt for a blank file name repeats on an empty read)
+// still comes to its end. After HARNESS_EOF_LINES such lines it delivers
+// nothing more.
+class FuzzPlatform : public MemoryPlatform {
+public:
+    static constexpr int HARNESS_EOF_LINES = 1000;
+
+    long readBytes(int handle, char* buffer, long size, int& error) override {
+        if (handle != STDIN_HANDLE || !inputIsTerminal || inputPosition < standardInput.size()) {
+            return MemoryPlatform::readBytes(handle, buffer, size, error);
+        }
+        if (eofLines_ >= HARNESS_EOF_LINES || size < 3) return 0;
+        ++eofLines_;
+        std::memcpy(buffer, "\x1a\r\n", 3);
+        return 3;
+    }
+
+private:
+    int eofLines_ = 0;
+};
+
+// What a run left behind, for looking at one input by hand (show_input).
+struct Transcript {
+    int status = -1;
+    std::string standardOutput;
+    std::string standardError;
+    std::map<std::string, std::string> files;
+};
+
+inline void keep(Transcript* transcript, int status, const MemoryPlatform& platform) {
+    if (!transcript) return;
+    transcript->status = status;
+    transcript->standardOutput = platform.standardOutput;
+    transcript->standardError = platform.standardError;
+    transcript->files = platform.files;
+}
+
+// Checks how a run ended: a known status, and the report or the stop text that goes with it.
+inline std::string checkEnd(int status, const MemoryPlatform& platform, bool fatalStopAllowed) {
+    if (status == 0) {
+        if (platform.standardOutput.find("Stop - Program terminated.") == std::string::npos) {
+            return "exit status 0 without the stop text";
+        }
+        return {};
+    }
+    if (status == 2 && fatalStopAllowed) {
+        if (platform.standardOutput.find("End of Execution") == std::string::npos) {
+            return "exit status 2 without a fatal stop message";
+        }
+        return {};
+    }
+    if (status != 1) return "unexpected exit status " + std::to_string(status);
+    // "\r\nrun-time error F6501: READ(CON)\r\n- end of file encountered\r\n"; a
+    // listing on the device ERR may stand before it, and its last line after it.
+    const std::string_view head = "\r\nrun-time error F";
+    const std::size_t at = platform.standardError.rfind(head);
+    if (at == std::string::npos || platform.standardError.size() < at + head.size() + 4) {
+        return "exit status 1 without a run-time error report: [" + platform.standardError + "]";
+    }
+    const std::string report = platform.standardError.substr(at);
+    int number = 0;
+    for (std::size_t i = head.size(); i < head.size() + 4; ++i) {
+        const char c = report[i];
+        if (c < '0' || c > '9') return "malformed error number in [" + report + "]";
+        number = number * 10 + (c - '0');
+    }
+    if (errorMessage(number).empty()) {
+        return "run-time error F" + std::to_string(number) + " has no message";
+    }
+    if (report.find(errorMessage(number)) == std::string::npos) {
+        return "report without its message: [" + report + "]";
+    }
+    return {};
+}
+
+// Reads one operand of a compiled program at `pos`; false when it runs off the end.
+inline bool readOperand(const std::vector<std::uint8_t>& program, std::size_t& pos,
+                        std::int64_t& value) {
+    if (pos >= program.size()) return false;
+    const std::uint8_t first = program[pos++];
+    if (first != OPERAND_ESCAPE) {
+        value = static_cast<std::int8_t>(first);
+        return value >= SHORT_OPERAND_MIN && value <= SHORT_OPERAND_MAX;
+    }
+    if (program.size() - pos < 4) return false;
+    std::uint32_t bits = 0;
+    for (int i = 0; i < 4; ++i) {
+        bits |= static_cast<std::uint32_t>(program[pos++]) << (8 * i);
+    }
+    value = static_cast<std::int32_t>(bits);
+    return true;
+}
+
+// The structure every compiled program must have: well-formed instructions
+// with their operands and literal text inside the program, groups that
+// balance at most 16 deep, and exactly one end code or error mark, last; the
+// end code's reversion offset leads back to the program's start or to a group
+// opened directly within the outer one.
+inline std::string checkProgram(const std::vector<std::uint8_t>& program) {
+    std::size_t pos = 0;
+    int depth = 0;
+    std::vector<std::size_t> reversionTargets{0};
+    while (pos < program.size()) {
+        const std::size_t opcodeAt = pos;
+        const std::uint8_t byte = program[pos++];
+        const std::uint8_t code = byte & OPCODE_MASK;
+        const int operands = byte >> OPERAND_COUNT_SHIFT;
+        if (code == FORMAT_END || code == FORMAT_ERROR) {
+            if (byte != code) return "flags on an end code or error mark";
+            if (program.size() - pos != 2) return "bytes after the end code or error mark";
+            const int word = program[pos] | (program[pos + 1] << 8);
+            if (code == FORMAT_ERROR) {
+                if (word < 980 || word > 991) return "error mark " + std::to_string(word);
+                return {};
+            }
+            if (depth != 0) return "end code inside a group";
+            if (word == 0) return {};
+            if (static_cast<std::size_t>(word) > pos ||
+                std::find(reversionTargets.begin(), reversionTargets.end(),
+                          pos - static_cast<std::size_t>(word)) == reversionTargets.end()) {
+                return "reversion offset " + std::to_string(word) + " leads nowhere";
+            }
+            return {};
+        }
+        std::int64_t value = 0;
+        std::int64_t first = 0;
+        if ((byte & REPEAT_FLAG) != 0) {
+            if (!readOperand(program, pos, first)) return "bad repeat operand";
+            if (first < (code == LITERAL ? 0 : 1) && code != SCALE) return "repeat count below 1";
+        }
+        for (int i = 0; i < operands; ++i) {
+            if (!readOperand(program, pos, value)) return "bad operand";
+        }
+        switch (code) {
+        case LITERAL:
+            if ((byte & REPEAT_FLAG) == 0 || operands != 0) return "literal without its length";
+            if (first < 0 || static_cast<std::uint64_t>(first) > program.size() - pos) {
+                return "literal text runs off the program";
+            }
+            pos += static_cast<std::size_t>(first);
+            break;
+        case GROUP_OPEN:
+            ++depth;
+            if (depth > MAX_GROUP_DEPTH) return "groups nested too deep";
+            if (depth == 1) reversionTargets.push_back(opcodeAt);
+            break;
+        case GROUP_CLOSE:
+            if (depth == 0) return "group closed that was never opened";
+            --depth;
+            break;
+        case SCALE:
+        case EDIT_A:
+        case EDIT_L:
+        case EDIT_I:
+        case EDIT_D:
+        case EDIT_E:
+        case EDIT_F:
+        case EDIT_G:
+        case EDIT_Z:
+        case SLASH:
+        case COLON:
+        case SIGN_PLUS:
+        case SIGN_DEFAULT:
+        case BLANK_NULL:
+        case BLANK_ZERO:
+        case NO_ADVANCE:
+        case TAB_TO:
+        case TAB_LEFT:
+        case TAB_RIGHT:
+            break;
+        default:
+            return "unknown instruction code " + std::to_string(code);
+        }
+    }
+    return "program without an end code or error mark";
+}
+
+// How many passes format processing may make through groups that hold no
+// data descriptor: for each outermost such group, its repeat count times the
+// passes through the groups nested in it. A READ goes through such groups
+// without reading anything, so this is work that no record bounds.
+inline double passesWithoutData(const std::vector<std::uint8_t>& program) {
+    struct Open {
+        std::int64_t repeat;
+        bool hasData;
+        double innerPasses;
+    };
+    std::vector<Open> stack;
+    double total = 0;
+    std::size_t pos = 0;
+    while (pos < program.size()) {
+        const std::uint8_t byte = program[pos++];
+        const std::uint8_t code = byte & OPCODE_MASK;
+        if (code == FORMAT_END || code == FORMAT_ERROR) break;
+        std::int64_t first = 1;
+        std::int64_t value = 0;
+        bool complete = (byte & REPEAT_FLAG) == 0 || readOperand(program, pos, first);
+        for (int i = 0; i < (byte >> OPERAND_COUNT_SHIFT) && complete; ++i) {
+            complete = readOperand(program, pos, value);
+        }
+        if (!complete) break;
+        if (code == LITERAL) pos += static_cast<std::size_t>(std::max<std::int64_t>(first, 0));
+        if (isDataDescriptor(code)) {
+            for (Open& open : stack) open.hasData = true;
+        } else if (code == GROUP_OPEN) {
+            stack.push_back(Open{std::max<std::int64_t>(first, 1), false, 0});
+        } else if (code == GROUP_CLOSE && !stack.empty()) {
+            // A group with data hands out a descriptor on each of its passes,
+            // so only the passes through its data-less groups count, once per
+            // element (a bound of 20 elements is left out of the estimate).
+            const Open closed = stack.back();
+            stack.pop_back();
+            const double passes =
+                closed.hasData ? closed.innerPasses
+                               : static_cast<double>(closed.repeat) * (1 + closed.innerPasses);
+            if (!stack.empty() && !closed.hasData) {
+                stack.back().innerPasses += passes;
+            } else {
+                total += passes;
+            }
+        }
+    }
+    // Groups still open where the program ends (at an error mark) are passed
+    // through once, with all that is nested in them.
+    for (const Open& open : stack) total += open.innerPasses;
+    return total;
+}
+
+// Set PELTOVAR_FUZZ_SKIP_SPINS in the environment to pass over inputs whose
+// format repeats groups without data descriptors more than SPIN_LIMIT times,
+// so that a campaign can go on past that known kind of hang. Unset (in CI
+// and in the regression test) every input is run.
+inline constexpr double SPIN_LIMIT = 1e6;
+
+inline bool skipSpins() {
+    static const bool skip = std::getenv("PELTOVAR_FUZZ_SKIP_SPINS") != nullptr;
+    return skip;
+}
+
+inline bool spins(std::string_view text) {
+    std::vector<std::uint8_t> program;
+    compileFormat(text, program);
+    return passesWithoutData(program) > SPIN_LIMIT;
+}
+
+// Compiles `text` into `storage` and checks the result, also against a fresh compilation.
+inline std::string compileChecked(std::string_view text, std::vector<std::uint8_t>& storage) {
+    compileFormat(text, storage);
+    if (std::string problem = checkProgram(storage); !problem.empty()) {
+        return "format [" + std::string(text) + "]: " + problem;
+    }
+    if (compileFormat(text) != storage) {
+        return "format [" + std::string(text) + "] compiles differently into reused storage";
+    }
+    return {};
+}
+
+// One run of a format_read input, the elements starting with `mark`; the
+// elements that still hold it afterwards are added to `marked`, as "statement
+// s element j" with the format text.
+inline std::string runFormatReadMarked(const std::uint8_t* data, std::size_t size,
+                                       std::int32_t mark, std::vector<std::string>& marked,
+                                       Transcript* transcript) {
+    if (size < 1) return {};
+    const int statements = 1 + (data[0] & 3);
+    const bool oneItem = (data[0] & 4) != 0;
+    std::size_t pos = 1;
+    int counts[4] = {1, 1, 1, 1};
+    for (int s = 0; s < statements && pos < size; ++s) counts[s] = 1 + data[pos++] % MAX_ELEMENTS;
+
+    const char* rest = reinterpret_cast<const char*>(data) + pos;
+    const std::size_t restSize = size - pos;
+    const void* lf = std::memchr(rest, '\n', restSize);
+    std::size_t textLength = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - rest)
+                                : restSize;
+    const std::size_t dataStart = lf ? textLength + 1 : restSize;
+    textLength = std::min(textLength, FORMAT_TEXT_LIMIT);
+    std::string text(rest, textLength);
+    if (text.size() < DIALOG_FORMAT_LENGTH) text.resize(DIALOG_FORMAT_LENGTH, ' ');
+
+    if (skipSpins() && spins(text)) return {};
+
+    FuzzPlatform platform;
+    platform.files["/work/data.txt"] = std::string(rest + dataStart, restSize - dataStart);
+    std::string problem;
+    int status = -1;
+    try {
+        RecordIo io(platform);
+        io.openUnit(DATA_UNIT_NUMBER, "data.txt", OpenStatus::OLD);
+        std::vector<std::uint8_t> storage;
+        for (int s = 0; s < statements; ++s) {
+            problem = compileChecked(text, storage);
+            if (!problem.empty()) return problem;
+            std::int32_t values[MAX_ELEMENTS];
+            std::fill(std::begin(values), std::end(values), mark);
+            const int n = counts[s];
+            if (oneItem) {
+                const ItemDescriptor item = ItemDescriptor::integer(values, n);
+                io.beginFormattedRead(DATA_UNIT_NUMBER, storage, {&item, 1});
+            } else {
+                const ItemDescriptor first = ItemDescriptor::integer(values);
+                io.beginFormattedRead(DATA_UNIT_NUMBER, storage, {&first, 1});
+                for (int j = 1; j < n; ++j) {
+                    const ItemDescriptor cell = ItemDescriptor::integer(&values[j]);
+                    io.continueFormattedRead({&cell, 1});
+                }
+            }
+            io.endFormattedRead();
+            for (int j = 0; j < n; ++j) {
+                if (values[j] == mark) {
+                    marked.push_back("statement " + std::to_string(s + 1) + " element " +
+                                     std::to_string(j + 1) + " by format [" + text + "]");
+                }
+            }
+        }
+        io.stopRun();
+    } catch (const RunEnded& end) {
+        status = end.exitStatus;
+    }
+    keep(transcript, status, platform);
+    return checkEnd(status, platform, false);
+}
+
+// format_read: see the layout at the top. A formatted READ gives every
+// element a value (a row never has a null). An element that still holds its
+// mark after the read may have read that very value (A and Z editing take any
+// bit pattern); only when it keeps a second, different mark in a second run of
+// the same input was it left unread.
+inline std::string runFormatRead(const std::uint8_t* data, std::size_t size,
+                                 Transcript* transcript = nullptr) {
+    std::vector<std::string> marked;
+    std::string problem = runFormatReadMarked(data, size, INTEGER_MARK, marked, transcript);
+    if (!problem.empty() || marked.empty()) return problem;
+    std::vector<std::string> markedAgain;
+    problem = runFormatReadMarked(data, size, ALTERNATE_MARK, markedAgain, nullptr);
+    if (!problem.empty()) return problem;
+    for (const std::string& element : marked) {
+        if (std::find(markedAgain.begin(), markedAgain.end(), element) != markedAgain.end()) {
+            return "left unread: " + element;
+        }
+    }
+    return {};
+}
+
+// free_read: see the layout at the top.
+inline std::string runFreeRead(const std::uint8_t* data, std::size_t size,
+                               Transcript* transcript = nullptr) {
+    if (size < 2) return {};
+    const bool terminal = (data[0] & 1) != 0;
+    const int inputUnit = (data[0] & 2) != 0 ? CONSOLE_UNIT : KEYBOARD_UNIT_NUMBER;
+    const int statements = 1 + data[1] % 8;
+    std::size_t pos = 2;
+    std::uint8_t kinds[8] = {};
+    for (int s = 0; s < statements && pos < size; ++s) kinds[s] = data[pos++];
+    std::size_t inputLength = 0;
+    if (pos < size) inputLength = data[pos++];
+    if (pos < size) inputLength |= static_cast<std::size_t>(data[pos++]) << 8;
+    inputLength = std::min(inputLength, size - pos);
+    const char* bytes = reinterpret_cast<const char*>(data) + pos;
+
+    FuzzPlatform platform;
+    platform.inputIsTerminal = terminal;
+    platform.standardInput.assign(bytes, inputLength);
+    platform.files["/work/data.txt"] = std::string(bytes + inputLength, size - pos - inputLength);
+    int status = -1;
+    try {
+        RecordIo io(platform);
+        io.openUnit(DATA_UNIT_NUMBER, "data.txt", OpenStatus::OLD);
+        for (int s = 0; s < statements; ++s) {
+            const bool reals = (kinds[s] & 0x80) != 0;
+            const int unit = (kinds[s] & 0x40) != 0 ? DATA_UNIT_NUMBER : inputUnit;
+            const bool oneItem = (kinds[s] & 0x20) != 0;
+            const int n = 1 + (kinds[s] & 31) % MAX_ELEMENTS;
+            std::int32_t integers[MAX_ELEMENTS];
+            double doubles[MAX_ELEMENTS];
+            std::fill(std::begin(integers), std::end(integers), INTEGER_MARK);
+            std::fill(std::begin(doubles), std::end(doubles), REAL_MARK);
+            auto element = [&](int j, int count) {
+                return reals ? ItemDescriptor::real(&doubles[j], count)
+                             : ItemDescriptor::integer(&integers[j], count);
+            };
+            const ItemDescriptor first = element(0, oneItem ? n : 1);
+            io.beginFreeRead(unit, {&first, 1});
+            for (int j = 1; j < n && !oneItem; ++j) {
+                const ItemDescriptor cell = element(j, 1);
+                io.continueFreeRead({&cell, 1});
+            }
+            io.endFreeRead();
+            for (int j = 0; j < n && reals; ++j) {
+                if (!std::isfinite(doubles[j])) {
+                    return "element " + std::to_string(j + 1) + " read as a value that is not finite";
+                }
+            }
+            // The elements past the statement's list are never touched.
+            for (int j = n; j < MAX_ELEMENTS; ++j) {
+                if (integers[j] != INTEGER_MARK || doubles[j] != REAL_MARK) {
+                    return "element " + std::to_string(j + 1) + " beyond the list was written";
+                }
+            }
+        }
+        io.stopRun();
+    } catch (const RunEnded& end) {
+        status = end.exitStatus;
+    }
+    keep(transcript, status, platform);
+    return checkEnd(status, platform, false);
+}
+
+// whole_job: see the layout at the top.
+inline std::string runWholeJob(const std::uint8_t* data, std::size_t size,
+                               Transcript* transcript = nullptr) {
+    if (size < 1) return {};
+    const std::uint8_t flags = data[0];
+    std::size_t pos = 1;
+    std::size_t inputLength = 0;
+    if (pos < size) inputLength = data[pos++];
+    if (pos < size) inputLength |= static_cast<std::size_t>(data[pos++]) << 8;
+    inputLength = std::min(inputLength, size - pos);
+    const char* bytes = reinterpret_cast<const char*>(data) + pos;
+
+    if (skipSpins()) {
+        // The dialog takes the data format from the first 40 characters of a line.
+        std::string_view input(bytes, inputLength);
+        while (!input.empty()) {
+            const std::size_t lineEnd = std::min(input.find('\n'), input.size());
+            const std::string_view line = input.substr(0, lineEnd);
+            if (!line.empty() && line[0] == '(' &&
+                spins(line.substr(0, std::min(line.size(), DIALOG_FORMAT_LENGTH)))) {
+                return {};
+            }
+            input.remove_prefix(std::min(lineEnd + 1, input.size()));
+        }
+    }
+
+    FuzzPlatform platform;
+    platform.inputIsTerminal = (flags & 1) != 0;
+    platform.outputIsTerminal = (flags & 2) != 0;
+    platform.utf8Locale = (flags & 4) != 0;
+    if ((flags & 8) != 0) platform.arguments.push_back("data.txt");
+    if ((flags & 16) != 0) {
+        platform.files["/work/PELTOVAR.RES"] = "old results\r\nsecond line\r\nthird line\r\n";
+        platform.files["/work/old.lst"] = "an old listing\r\n";
+    }
+    if ((flags & 32) == 0) {
+        platform.files["/work/data.txt"] = std::string(bytes + inputLength, size - pos - inputLength);
+    }
+    if ((flags & 64) != 0) platform.lockedFiles.push_back("/work/locked.dat");
+    platform.standardInput.assign(bytes, inputLength);
+    platform.clock = LocalDateTime{22, 12, 2024, 13, 49, 5, 7};
+    const int status = runJob(platform);
+    keep(transcript, status, platform);
+    if (platform.files.count("/work/PELTECHO.FIL") == 0) return "no echo file after the run";
+    return checkEnd(status, platform, true);
+}
+
+}  // namespace peltovar::fuzz

@@ -1,0 +1,76 @@
+// Runs inputs of a fuzz target once, outside libFuzzer, and shows what each
+// run did: the problem found (if any), the exit status, standard output and
+// standard error, and the files left behind (CR shown as <CR>, other control
+// bytes as <XX>).
+//
+//   show_input format_read|free_read|whole_job FILE...
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/fuzz/fuzz_entries.h"
+
+namespace {
+
+std::string visible(const std::string& bytes) {
+    std::string out;
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            out += "\n";
+        } else if (c == '\r') {
+            out += "<CR>";
+        } else if (u < 32 || u >= 127) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "<%02X>", u);
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::cerr << "usage: show_input format_read|free_read|whole_job FILE...\n";
+        return 2;
+    }
+    const std::string target = argv[1];
+    int failures = 0;
+    for (int a = 2; a < argc; ++a) {
+        std::ifstream in(argv[a], std::ios::binary);
+        const std::vector<char> bytes{std::istreambuf_iterator<char>(in),
+                                      std::istreambuf_iterator<char>()};
+        const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+        const std::uint8_t none = 0;
+        if (bytes.empty()) data = &none;
+        peltovar::fuzz::Transcript transcript;
+        std::string problem;
+        if (target == "format_read") {
+            problem = peltovar::fuzz::runFormatRead(data, bytes.size(), &transcript);
+        } else if (target == "free_read") {
+            problem = peltovar::fuzz::runFreeRead(data, bytes.size(), &transcript);
+        } else if (target == "whole_job") {
+            problem = peltovar::fuzz::runWholeJob(data, bytes.size(), &transcript);
+        } else {
+            std::cerr << "unknown target " << target << "\n";
+            return 2;
+        }
+        std::cout << "==== " << argv[a] << "\n";
+        std::cout << "problem: " << (problem.empty() ? "none" : problem) << "\n";
+        std::cout << "exit status: " << transcript.status << "\n";
+        std::cout << "== standard output:\n" << visible(transcript.standardOutput) << "\n";
+        std::cout << "== standard error:\n" << visible(transcript.standardError) << "\n";
+        for (const auto& [name, contents] : transcript.files) {
+            std::cout << "== file " << name << ":\n" << visible(contents) << "\n";
+        }
+        if (!problem.empty()) ++failures;
+    }
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,17 @@
+// libFuzzer target whole_job: one input through runWholeJob (layout in fuzz_entries.h).
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "tests/fuzz/fuzz_entries.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string problem = peltovar::fuzz::runWholeJob(data, size);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "\nwhole_job: %s\n", problem.c_str());
+        std::abort();
+    }
+    return 0;
+}
