@@ -11,6 +11,7 @@ void FormatInterpreter::begin(FormatProgram program) {
     inHand_ = DataDescriptor{};
     passesLeft_ = 0;
     depth_ = 0;
+    idle_ = 0;
     scale_ = 0;
     plusSigns_ = false;
     blankZero_ = false;
@@ -39,17 +40,19 @@ std::uint16_t FormatInterpreter::readWord() {
 }
 
 namespace {
-// Control instructions a scan may carry out without moving the statement on
-// before group passes that move nothing on are cut short. Subtle: a group such
-// as 2000000000(2000000000X) would otherwise spin for ages; every format that
-// does real work stays far below this.
-constexpr std::int64_t IDLE_LIMIT = std::int64_t{1} << 22;
+// Control instructions a statement may carry out without moving on (no
+// descriptor, literal or record end) before group passes that move nothing on
+// are cut short. Subtle: a group such as 2000000000(2000000000(TL1,2X)) would
+// otherwise spin for ages; every format that does real work stays far below
+// this. (Groups that only move right never get here: their passes are made
+// at once.)
+constexpr std::int64_t IDLE_LIMIT = std::int64_t{1} << 20;
 }  // namespace
 
 FormatInterpreter::Stop FormatInterpreter::scan(FormatActions& actions, bool finalScan,
                                                 bool& noAdvanceSeen, DataDescriptor* out) {
     int reversions = 0;
-    std::int64_t idle = 0;
+    std::int64_t& idle = idle_;
     for (;;) {
         ++idle;
         if (position_ >= program_.size()) return Stop::end;

@@ -77,6 +77,8 @@ private:
     // record ends. A group pass that moves nothing on only repeats its moves
     // and modes.
     std::uint64_t progress_ = 0;
+    // Control instructions carried out since the statement last moved on.
+    std::int64_t idle_ = 0;
     GroupEntry groups_[MAX_GROUP_DEPTH + 1] = {};
     int depth_ = 0;
     std::int32_t scale_ = 0;
