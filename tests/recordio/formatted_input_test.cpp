@@ -5,8 +5,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <deque>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,54 +12,36 @@
 #include "recordio/format_compiler.h"
 #include "recordio/memory_platform.h"
 #include "recordio/record_io.h"
+#include "tests/recordio/engine_run.h"
 #include "tests/test_support.h"
 
 using namespace peltovar;
 using peltovar::testing::firstDifference;
+using peltovar::testing::report;
 
 namespace {
-
-std::string report(const std::string& head, const std::string& message) {
-    return "\r\nrun-time error " + head + "\r\n- " + message + "\r\n";
-}
 
 // Elements start with this mark, so that an element no READ reached shows as "?".
 constexpr std::int32_t MARK = -999999;
 
-struct EngineRun {
-    MemoryPlatform platform;
-    std::unique_ptr<RecordIo> io;
-    std::deque<std::vector<std::uint8_t>> formats;
-    std::string log;
-
+// The shared logged run over a data file, with formatted reads of integers
+// and of a text element.
+struct EngineRun : peltovar::testing::LoggedRun {
     // A run with the data file data.txt open on unit 9.
-    explicit EngineRun(std::string data) {
-        platform.files["/work/data.txt"] = std::move(data);
-    }
+    explicit EngineRun(std::string data) { addFile("data.txt", std::move(data)); }
     template <typename Body>
     std::string operator()(Body body) {
-        io = std::make_unique<RecordIo>(platform);
-        try {
-            io->openUnit(9, "data.txt", OpenStatus::OLD);
-            body(*io);
-            io->stopRun();
-        } catch (const RunEnded& ended) {
-            if (ended.exitStatus != 0) log += platform.standardError;
-        }
-        return log;
+        return LoggedRun::operator()([&](RecordIo& started) {
+            started.openUnit(9, "data.txt", OpenStatus::OLD);
+            body(started);
+        });
     }
     // One READ of `count` integers with the format, passed one element per
     // call; logs "[1 2 ?]", also when the READ fails.
     void readIntegers(int unit, std::string_view formatText, int count) {
         std::vector<std::int32_t> values(static_cast<std::size_t>(count), MARK);
-        auto logValues = [&] {
-            std::string shown;
-            for (std::int32_t v : values)
-                shown += (shown.empty() ? "" : " ") + (v == MARK ? "?" : std::to_string(v));
-            log += "[" + shown + "]";
-        };
         try {
-            FormatProgram program = formats.emplace_back(compileFormat(formatText));
+            FormatProgram program = format(formatText);
             for (int i = 0; i < count; ++i) {
                 ItemDescriptor item = ItemDescriptor::integer(&values[static_cast<std::size_t>(i)]);
                 if (i == 0) io->beginFormattedRead(unit, program, {&item, 1});
@@ -70,16 +50,16 @@ struct EngineRun {
             if (count == 0) io->beginFormattedRead(unit, program, {});
             io->endFormattedRead();
         } catch (const RunEnded&) {
-            logValues();
+            logValues(values, MARK);
             throw;
         }
-        logValues();
+        logValues(values, MARK);
     }
     // One READ of a text element of `length` characters; logs it between markers.
     void readText(int unit, std::string_view formatText, std::int32_t length) {
         std::vector<char> text(static_cast<std::size_t>(length), '?');
         ItemDescriptor item = ItemDescriptor::text(text.data(), length);
-        io->beginFormattedRead(unit, formats.emplace_back(compileFormat(formatText)), {&item, 1});
+        io->beginFormattedRead(unit, format(formatText), {&item, 1});
         io->endFormattedRead();
         log += "[" + std::string(text.begin(), text.end()) + "]";
     }

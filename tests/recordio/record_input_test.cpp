@@ -4,19 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <deque>
-#include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "recordio/format_compiler.h"
 #include "recordio/memory_platform.h"
 #include "recordio/record_io.h"
+#include "tests/recordio/engine_run.h"
 #include "tests/test_support.h"
 
 using namespace peltovar;
 using peltovar::testing::firstDifference;
+using peltovar::testing::report;
 using peltovar::testing::visible;
 using namespace std::string_literals;
 
@@ -25,45 +23,22 @@ namespace {
 // The console's read unit.
 constexpr int KEYBOARD = 5;
 
-std::string report(const std::string& head, const std::string& message) {
-    return "\r\nrun-time error " + head + "\r\n- " + message + "\r\n";
-}
-
 const std::string CON_END = report("F6501: READ(CON)", "end of file encountered");
 const std::string DATA_END = report("F6501: READ(data.txt)", "end of file encountered");
 
-struct EngineRun {
-    MemoryPlatform platform;
-    std::unique_ptr<RecordIo> io;
-    std::deque<std::vector<std::uint8_t>> formats;
-    // What the reads delivered, one "[...]" per READ, then the error report.
-    std::string log;
-
+// The shared logged run, with the console's kind chosen up front, reads of
+// lines with (A) and free-format reads of integers.
+struct EngineRun : peltovar::testing::LoggedRun {
     explicit EngineRun(bool inputIsTerminal = false, bool outputIsTerminal = false) {
         platform.inputIsTerminal = inputIsTerminal;
         platform.outputIsTerminal = outputIsTerminal;
-    }
-    void addFile(const std::string& name, std::string contents) {
-        platform.files[platform.fullPath(name)] = std::move(contents);
-    }
-    // Runs `body`, then the stop; the log with the error report, if any.
-    template <typename Body>
-    std::string operator()(Body body) {
-        io = std::make_unique<RecordIo>(platform);
-        try {
-            body(*io);
-            io->stopRun();
-        } catch (const RunEnded& ended) {
-            if (ended.exitStatus != 0) log += platform.standardError;
-        }
-        return log;
     }
     // One READ of a line with (A) into an element of `length` characters;
     // logs the element with its trailing blanks removed.
     void readText(int unit, std::int32_t length = 200) {
         std::vector<char> text(static_cast<std::size_t>(length), '?');
         ItemDescriptor item = ItemDescriptor::text(text.data(), length);
-        io->beginFormattedRead(unit, formats.emplace_back(compileFormat("(A)")), {&item, 1});
+        io->beginFormattedRead(unit, format("(A)"), {&item, 1});
         io->endFormattedRead();
         std::string shown(text.begin(), text.end());
         shown.erase(shown.find_last_not_of(' ') + 1);
@@ -85,11 +60,6 @@ struct EngineRun {
             throw;
         }
         logValues(values);
-    }
-    void logValues(const std::vector<std::int32_t>& values) {
-        std::string shown;
-        for (std::int32_t v : values) shown += (shown.empty() ? "" : " ") + std::to_string(v);
-        log += "[" + shown + "]";
     }
 };
 

@@ -3,49 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <deque>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
-#include "recordio/format_compiler.h"
 #include "recordio/memory_platform.h"
 #include "recordio/record_io.h"
+#include "tests/recordio/engine_run.h"
 #include "tests/test_support.h"
 
 using namespace peltovar;
 using peltovar::testing::firstDifference;
+using peltovar::testing::STOP_TAIL;
 
 namespace {
 
-// What the stop adds to the console when a line is open.
-const std::string STOP_TAIL = "\r\nStop - Program terminated.\r\n\r\n";
-
 using Item = std::variant<std::int32_t, double, std::string>;
 
-struct EngineRun {
-    MemoryPlatform platform;
-    std::unique_ptr<RecordIo> io;
-    std::deque<std::vector<std::uint8_t>> formats;
-
-    RecordIo& start() {
-        io = std::make_unique<RecordIo>(platform);
-        return *io;
-    }
-    template <typename Body>
-    int operator()(Body body) {
-        if (!io) start();
-        try {
-            body(*io);
-            io->stopRun();
-        } catch (const RunEnded& ended) {
-            return ended.exitStatus;
-        }
-        return -1;
-    }
-    FormatProgram format(std::string_view text) { return formats.emplace_back(compileFormat(text)); }
+// The shared run, with writes of mixed items and reads of console lines.
+struct EngineRun : peltovar::testing::EngineRun {
     void write(int unit, std::string_view formatText, const std::vector<Item>& items) {
         io->beginWrite(unit, format(formatText));
         for (const Item& item : items) {
@@ -55,10 +32,6 @@ struct EngineRun {
         }
         io->endWrite();
     }
-    // One record of text, written with (A), or with (A,\) when left open.
-    void record(int unit, std::string_view text, bool leftOpen = false) {
-        write(unit, leftOpen ? "(A,\\)" : "(A)", {std::string(text)});
-    }
     // A READ of one line of text from the console, with (A).
     std::string readLine() {
         char text[40];
@@ -67,10 +40,6 @@ struct EngineRun {
         io->endFormattedRead();
         std::string line(text, 40);
         return line.substr(0, line.find_last_not_of(' ') + 1);
-    }
-    std::string file(const std::string& name) const {
-        auto found = platform.files.find("/work/" + name);
-        return found == platform.files.end() ? "<no file>" : found->second;
     }
 };
 

@@ -4,69 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <deque>
-#include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "recordio/format_compiler.h"
 #include "recordio/memory_platform.h"
 #include "recordio/record_io.h"
+#include "tests/recordio/engine_run.h"
 #include "tests/test_support.h"
 
 using namespace peltovar;
+using peltovar::testing::EngineRun;
 using peltovar::testing::firstDifference;
+using peltovar::testing::report;
+using peltovar::testing::STOP;
 
 namespace {
-
-const std::string STOP = "Stop - Program terminated.\r\n";
-
-// The two-line report of a run-time error on standard error.
-std::string report(const std::string& head, const std::string& message) {
-    return "\r\nrun-time error " + head + "\r\n- " + message + "\r\n";
-}
-
-// One run of the engine over an in-memory platform; the platform is set up
-// before start().
-struct EngineRun {
-    MemoryPlatform platform;
-    std::unique_ptr<RecordIo> io;
-    std::deque<std::vector<std::uint8_t>> formats;
-
-    RecordIo& start() {
-        io = std::make_unique<RecordIo>(platform);
-        return *io;
-    }
-    // Runs `body` and then the stop, unless the body ended the run; the exit status.
-    template <typename Body>
-    int operator()(Body body) {
-        if (!io) start();
-        try {
-            body(*io);
-            io->stopRun();
-        } catch (const RunEnded& ended) {
-            return ended.exitStatus;
-        }
-        return -1;
-    }
-    // One record of text, written with (A), or with (A,\) when left open.
-    void record(int unit, std::string_view text, bool leftOpen = false) {
-        io->beginWrite(unit, formats.emplace_back(compileFormat(leftOpen ? "(A,\\)" : "(A)")));
-        io->putText(text);
-        io->endWrite();
-    }
-    void addFile(const std::string& name, std::string contents) {
-        platform.files[platform.fullPath(name)] = std::move(contents);
-    }
-    bool hasFile(const std::string& name) const {
-        return platform.files.count("/work/" + name) != 0;
-    }
-    std::string file(const std::string& name) const {
-        auto found = platform.files.find("/work/" + name);
-        return found == platform.files.end() ? "<no file>" : found->second;
-    }
-};
 
 std::string lines(int count, const std::string& prefix) {
     std::string text;
