@@ -46,7 +46,7 @@ namespace {
 // otherwise spin for ages; every format that does real work stays far below
 // this. (Groups that only move right never get here: their passes are made
 // at once.)
-constexpr std::int64_t IDLE_LIMIT = std::int64_t{1} << 20;
+constexpr std::int64_t IDLE_LIMIT = std::int64_t{1} << 16;
 }  // namespace
 
 FormatInterpreter::Stop FormatInterpreter::scan(FormatActions& actions, bool finalScan,
