@@ -1,6 +1,8 @@
 // The run-time format compiler: format text to FormatProgram byte code in one pass.
 #include "recordio/format_compiler.h"
 
+#include "recordio/error_catalogue.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -9,20 +11,23 @@ namespace peltovar {
 namespace {
 
 // Format error numbers, written after a FORMAT_ERROR mark; a READ that reaches
-// the mark raises run-time error 6000 + the number.
+// the mark raises run-time error 6000 + the number (the catalogue's F6980 to F6991).
+constexpr std::uint16_t markOf(int runTimeError) {
+    return static_cast<std::uint16_t>(runTimeError - 6000);
+}
 enum FormatErrorNumber : std::uint16_t {
-    INTEGER_EXPECTED = 980,
-    LEFT_PAREN_EXPECTED = 981,
-    POSITIVE_INTEGER_EXPECTED = 982,
-    REPEAT_ON_NONREPEATABLE = 983,
-    INTEGER_BEFORE_HXP_EXPECTED = 984,
-    N_OR_Z_EXPECTED = 985,
-    NESTING_LIMIT = 986,
-    POINT_EXPECTED = 987,
-    UNEXPECTED_END = 988,
-    UNEXPECTED_CHARACTER = 989,
-    M_EXCEEDS_W = 990,
-    INTEGER_OUT_OF_RANGE = 991,
+    INTEGER_EXPECTED = markOf(ERR_FORMAT_INTEGER_EXPECTED),
+    LEFT_PAREN_EXPECTED = markOf(ERR_FORMAT_LEFT_PAREN),
+    POSITIVE_INTEGER_EXPECTED = markOf(ERR_FORMAT_POSITIVE_INTEGER),
+    REPEAT_ON_NONREPEATABLE = markOf(ERR_FORMAT_REPEAT_NONREPEATABLE),
+    INTEGER_BEFORE_HXP_EXPECTED = markOf(ERR_FORMAT_INTEGER_BEFORE_HXP),
+    N_OR_Z_EXPECTED = markOf(ERR_FORMAT_N_OR_Z),
+    NESTING_LIMIT = markOf(ERR_FORMAT_NESTING),
+    POINT_EXPECTED = markOf(ERR_FORMAT_POINT),
+    UNEXPECTED_END = markOf(ERR_FORMAT_UNEXPECTED_END),
+    UNEXPECTED_CHARACTER = markOf(ERR_FORMAT_UNEXPECTED_CHAR),
+    M_EXCEEDS_W = markOf(ERR_FORMAT_M_EXCEEDS_W),
+    INTEGER_OUT_OF_RANGE = markOf(ERR_FORMAT_OUT_OF_RANGE),
 };
 
 enum class Token : std::uint8_t {
