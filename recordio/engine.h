@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -58,6 +59,30 @@ struct UnitEntry {
 
 class RecordIoEngine;
 
+// Copies a few bytes without a library call: up to 16 as two overlapping
+// moves, more with memcpy.
+inline void copyBytes(char* to, const char* from, std::size_t n) {
+    if (n > 16) {
+        std::memcpy(to, from, n);
+    } else if (n >= 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, from, 8);
+        std::memcpy(&b, from + n - 8, 8);
+        std::memcpy(to, &a, 8);
+        std::memcpy(to + n - 8, &b, 8);
+    } else if (n >= 4) {
+        std::uint32_t a, b;
+        std::memcpy(&a, from, 4);
+        std::memcpy(&b, from + n - 4, 4);
+        std::memcpy(to, &a, 4);
+        std::memcpy(to + n - 4, &b, 4);
+    } else if (n > 0) {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    }
+}
+
 // The input side of one unit, as the statement readers see it.
 class UnitInput : public InputSource {
 public:
@@ -89,6 +114,10 @@ public:
     // Formatted write.
     void beginWrite(int unit, FormatProgram program);
     void putItem(const ItemDescriptor& item);
+    // Single values, the same as an item of one element.
+    void putInteger(std::int32_t value) { editIntegerValue(value, &value, 4); }
+    void putDouble(double value) { editRealValue(value, &value, 8); }
+    void putText(const char* text, std::int32_t length) { editTextValue(text, length); }
     void endWrite();
     void writeListDirected(int unit, std::span<const std::int32_t> ints,
                            std::span<const double> doubles);
@@ -149,10 +178,38 @@ private:
     void beginStatement(StatementKind kind, UnitEntry& entry);
 
     // Output record assembly.
-    void placeChars(const char* data, std::int64_t size, bool fromLiteral = false);
+    void placeChars(const char* data, std::int64_t size, bool fromLiteral = false) {
+        if (size <= 0) return;
+        const std::int64_t end = recordNext_ + size;
+        if (end > recordRoom_ || markLiterals_) [[unlikely]] {
+            placeCharsSlowly(data, size, fromLiteral);
+            return;
+        }
+        copyBytes(record_.data() + recordNext_, data, static_cast<std::size_t>(size));
+        recordNext_ = end;
+        if (end > recordLength_) recordLength_ = end;
+    }
+    void placeCharsSlowly(const char* data, std::int64_t size, bool fromLiteral);
     void placeBlanks(std::int64_t count);
+    // An edited field: its leading blanks are pending blanks, which over
+    // characters already written (after a move left) leave them as they are.
+    void placeField(const EditedField& field, std::int32_t w) {
+        if (field.asterisks) [[unlikely]] {
+            placeAsterisks(w);
+            return;
+        }
+        recordNext_ += field.leadingBlanks;
+        placeChars(field.text, field.length);
+    }
+    void placeAsterisks(std::int32_t w);
+    void growRecord(std::int64_t end);
+    void markPlaced(std::int64_t at, std::int64_t size, bool fromLiteral);
+    void clearRecord();
     void endOutputRecord(bool leftOpen);
     void editItemElement(const ItemDescriptor& item, const char* element);
+    void editIntegerValue(std::int32_t value, const void* bytes, std::int32_t size);
+    void editRealValue(double value, const void* bytes, std::int32_t size);
+    void editTextValue(const char* text, std::int32_t length);
 
     // Formatted input.
     int readRecordChar();
@@ -178,12 +235,19 @@ private:
     bool reading_ = false;
     FormatInterpreter interpreter_;
 
-    // Output record being built: chars [0, recordLength_), next position recordNext_.
+    // Output record being built: chars [0, recordLength_), next position
+    // recordNext_. Everything after recordLength_ is kept blank, so that a
+    // gap left by a move needs no filling.
+    static constexpr std::size_t RECORD_INITIAL_SIZE = 1024;
     std::vector<char> record_;
+    // Characters may be placed up to here without growing the record (room
+    // for a file record's line end is kept after it).
+    std::int64_t recordRoom_ = RECORD_INITIAL_SIZE - 2;
     std::int64_t recordLength_ = 0;
     std::int64_t recordNext_ = 0;
     // Per byte of record_: 1 where it came from literal text; kept only while
-    // markLiterals_ is set (a console record on a UTF-8 terminal).
+    // markLiterals_ is set (a console record on a UTF-8 terminal); zero after
+    // recordLength_.
     std::vector<char> recordMarks_;
     bool markLiterals_ = false;
     bool translateConsole_ = false;

@@ -2,12 +2,56 @@
 #include "recordio/format_interpreter.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace peltovar {
 
+namespace {
+
+// Steps that no instruction byte gives: the end of the program's bytes, and a
+// jump to a step decoded before (where a reversion leads into the middle of
+// an instruction decoded otherwise, or back onto steps already decoded).
+constexpr std::uint8_t STEP_END = 32;
+constexpr std::uint8_t STEP_JUMP = 33;
+
+// Control instructions a statement may carry out without moving on (no
+// descriptor, literal or record end) before group passes that move nothing on
+// are cut short. Subtle: a group such as 2000000000(2000000000(TL1,2X)) would
+// otherwise spin for ages; every format that does real work stays far below
+// this. (Groups that only move right never get here: their passes are made
+// at once.)
+constexpr std::int64_t IDLE_LIMIT = std::int64_t{1} << 16;
+
+// Reads a program's bytes. Subtle: a program cut short (a hand-made or
+// damaged one) reads as zeros rather than past its end.
+struct ByteReader {
+    const std::uint8_t* bytes;
+    std::size_t size;
+    std::size_t at;
+
+    std::uint8_t byte() { return at < size ? bytes[at++] : 0; }
+    std::int32_t operand() {
+        std::uint8_t b = byte();
+        if (b != OPERAND_ESCAPE) [[likely]]
+            return static_cast<std::int8_t>(b);
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v |= std::uint32_t{byte()} << (8 * i);
+        return static_cast<std::int32_t>(v);
+    }
+    std::uint16_t word() {
+        std::uint16_t lo = byte();
+        std::uint16_t hi = byte();
+        return static_cast<std::uint16_t>(lo | (hi << 8));
+    }
+};
+
+}  // namespace
+
 void FormatInterpreter::begin(FormatProgram program) {
-    program_ = program;
-    position_ = 0;
+    const DecodedProgram& p = decoded(program);
+    steps_ = p.steps.data();
+    bytes_ = p.bytes.data();
+    pc_ = 0;
     inHand_ = DataDescriptor{};
     passesLeft_ = 0;
     depth_ = 0;
@@ -17,85 +61,137 @@ void FormatInterpreter::begin(FormatProgram program) {
     blankZero_ = false;
 }
 
-std::int32_t FormatInterpreter::readOperand() {
-    // Subtle: a program cut short (a hand-made or damaged one) reads as zeros
-    // rather than past its end.
-    const std::size_t size = program_.size();
-    if (position_ >= size) return 0;
-    std::uint8_t b = program_[position_++];
-    if (b != OPERAND_ESCAPE) [[likely]]
-        return static_cast<std::int8_t>(b);
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) {
-        std::uint32_t byte = position_ < size ? program_[position_++] : 0;
-        v |= byte << (8 * i);
+FormatInterpreter::DecodedProgram& FormatInterpreter::decoded(FormatProgram program) {
+    const auto key = reinterpret_cast<std::uintptr_t>(program.data());
+    const std::size_t set = ((key >> 3) ^ (key >> 11) ^ program.size()) % CACHE_SETS;
+    DecodedProgram* ways = &cache_[set * CACHE_WAYS];
+    ++uses_;
+    DecodedProgram* victim = ways;
+    for (int i = 0; i < CACHE_WAYS; ++i) {
+        DecodedProgram& e = ways[i];
+        // The same storage may hold another program by now (the user's format
+        // is compiled afresh for every row): the bytes decide.
+        if (e.lastUse != 0 && e.source == program.data() && e.bytes.size() == program.size() &&
+            (program.empty() || std::memcmp(e.bytes.data(), program.data(), program.size()) == 0)) {
+            e.lastUse = uses_;
+            return e;
+        }
+        if (e.lastUse < victim->lastUse) victim = &e;
     }
-    return static_cast<std::int32_t>(v);
+    victim->source = program.data();
+    victim->bytes.assign(program.begin(), program.end());
+    victim->lastUse = uses_;
+    decode(*victim);
+    return *victim;
 }
 
-std::uint16_t FormatInterpreter::readWord() {
-    std::uint16_t lo = position_ < program_.size() ? program_[position_++] : 0;
-    std::uint16_t hi = position_ < program_.size() ? program_[position_++] : 0;
-    return static_cast<std::uint16_t>(lo | (hi << 8));
+void FormatInterpreter::decode(DecodedProgram& into) {
+    into.steps.clear();
+    stepAt_.assign(into.bytes.size() + 1, -1);
+    decodeFrom(into, 0);
+    // Each reversion point is decoded where it leads; the steps this adds are
+    // looked at in turn, so that their own ends are resolved too.
+    for (std::size_t i = 0; i < into.steps.size(); ++i) {
+        FormatStep& s = into.steps[i];
+        if (s.code == FORMAT_END && s.descriptor.d != 0) {
+            std::uint32_t target = decodeFrom(into, static_cast<std::size_t>(s.descriptor.w));
+            into.steps[i].link = target;
+        }
+    }
 }
 
-namespace {
-// Control instructions a statement may carry out without moving on (no
-// descriptor, literal or record end) before group passes that move nothing on
-// are cut short. Subtle: a group such as 2000000000(2000000000(TL1,2X)) would
-// otherwise spin for ages; every format that does real work stays far below
-// this. (Groups that only move right never get here: their passes are made
-// at once.)
-constexpr std::int64_t IDLE_LIMIT = std::int64_t{1} << 16;
-}  // namespace
+std::uint32_t FormatInterpreter::decodeFrom(DecodedProgram& into, std::size_t offset) {
+    std::vector<FormatStep>& steps = into.steps;
+    const std::size_t size = into.bytes.size();
+    if (offset < size && stepAt_[offset] >= 0) return static_cast<std::uint32_t>(stepAt_[offset]);
+    const auto first = static_cast<std::uint32_t>(steps.size());
+    ByteReader r{into.bytes.data(), size, offset};
+    for (;;) {
+        FormatStep s;
+        if (r.at >= size) {
+            s.code = STEP_END;
+            steps.push_back(s);
+            break;
+        }
+        if (stepAt_[r.at] >= 0) {
+            s.code = STEP_JUMP;
+            s.link = static_cast<std::uint32_t>(stepAt_[r.at]);
+            steps.push_back(s);
+            break;
+        }
+        stepAt_[r.at] = static_cast<std::int32_t>(steps.size());
+        const std::uint8_t byte = r.byte();
+        const std::uint8_t code = byte & OPCODE_MASK;
+        const int operandCount = byte >> OPERAND_COUNT_SHIFT;
+        std::int32_t operands[3] = {0, 1, 2};
+        if (byte & REPEAT_FLAG) s.repeat = r.operand();
+        for (int i = 0; i < operandCount; ++i) operands[i] = r.operand();
+        s.code = code;
+        s.descriptor = DataDescriptor{code, operands[0], operands[1], operands[2]};
+        bool chainEnds = false;
+        switch (code) {
+        case LITERAL: {
+            std::size_t length = s.repeat > 0 ? static_cast<std::size_t>(s.repeat) : 0;
+            if (length > size - r.at) length = size - r.at;
+            s.link = static_cast<std::uint32_t>(r.at);
+            s.repeat = static_cast<std::int32_t>(length);
+            r.at += length;
+            break;
+        }
+        case FORMAT_END: {
+            // The reversion point lies `word` bytes before the word; word 0
+            // (or one pointing before the program) means no reversion.
+            const std::size_t wordAt = r.at;
+            const std::uint16_t word = r.word();
+            const bool reverts = word != 0 && word <= wordAt;
+            s.descriptor.w = reverts ? static_cast<std::int32_t>(wordAt - word) : 0;
+            s.descriptor.d = reverts ? 1 : 0;
+            chainEnds = true;
+            break;
+        }
+        case FORMAT_ERROR: s.link = r.word(); break;
+        default: break;
+        }
+        steps.push_back(s);
+        if (chainEnds) break;
+    }
+    return first;
+}
 
 FormatInterpreter::Stop FormatInterpreter::scan(FormatActions& actions, bool finalScan,
-                                                bool& noAdvanceSeen, DataDescriptor* out) {
+                                                bool& noAdvanceSeen) {
     int reversions = 0;
-    std::int64_t& idle = idle_;
+    const FormatStep* steps = steps_;
     for (;;) {
-        ++idle;
-        if (position_ >= program_.size()) return Stop::end;
-        std::size_t start = position_;
-        std::uint8_t byte = program_[position_++];
-        std::uint8_t code = byte & OPCODE_MASK;
-        bool hasRepeat = (byte & REPEAT_FLAG) != 0;
-        int operandCount = byte >> OPERAND_COUNT_SHIFT;
-        std::int32_t repeat = 1;
-        std::int32_t operands[3] = {0, 1, 2};
-        if (byte & (REPEAT_FLAG | 0xC0)) {
-            if (hasRepeat) repeat = readOperand();
-            for (int i = 0; i < operandCount; ++i) operands[i] = readOperand();
-        }
-
+        ++idle_;
+        const std::size_t at = pc_++;
+        const FormatStep& s = steps[at];
+        const std::uint8_t code = s.code;
         if (isDataDescriptor(code)) {
             if (finalScan) {
-                position_ = start;
+                pc_ = at;
                 return Stop::descriptor;
             }
-            inHand_ = DataDescriptor{code, operands[0], operands[1], operands[2]};
-            passesLeft_ = repeat;
+            inHand_ = s.descriptor;
+            passesLeft_ = s.repeat;
             ++progress_;
-            if (out) *out = inHand_;
             return Stop::descriptor;
         }
         switch (code) {
-        case LITERAL: {
-            std::size_t available = program_.size() - position_;
-            std::size_t length = repeat > 0 ? static_cast<std::size_t>(repeat) : 0;
-            if (length > available) length = available;
-            const std::uint8_t* text = program_.data() + position_;
-            position_ += length;
-            ++progress_;
-            idle = 0;
-            actions.literal(text, static_cast<std::int32_t>(length));
+        case STEP_END: pc_ = at; return Stop::end;
+        case STEP_JUMP:
+            --idle_;
+            pc_ = s.link;
             break;
-        }
-        case SCALE: scale_ = repeat; break;
+        case LITERAL:
+            ++progress_;
+            idle_ = 0;
+            actions.literal(bytes_ + s.link, s.repeat);
+            break;
+        case SCALE: scale_ = s.repeat; break;
         case GROUP_OPEN:
             if (depth_ >= MAX_GROUP_DEPTH + 1) actions.formatError(986);
-            groups_[depth_++] =
-                GroupEntry{position_, repeat, progress_, actions.tabPosition(), false};
+            groups_[depth_++] = GroupEntry{pc_, s.repeat, progress_, actions.tabPosition(), false};
             break;
         case GROUP_CLOSE:
             if (depth_ > 0) {
@@ -118,19 +214,19 @@ FormatInterpreter::Stop FormatInterpreter::scan(FormatActions& actions, bool fin
                         --depth_;
                         break;
                     }
-                    if (idle > IDLE_LIMIT) {
+                    if (idle_ > IDLE_LIMIT) {
                         --depth_;
                         break;
                     }
                 }
                 g.progressMark = progress_;
                 g.startTab = actions.tabPosition();
-                position_ = g.restart;
+                pc_ = g.restart;
             }
             break;
         case SLASH:
             ++progress_;
-            idle = 0;
+            idle_ = 0;
             actions.newRecord();
             break;
         case COLON:
@@ -146,47 +242,34 @@ FormatInterpreter::Stop FormatInterpreter::scan(FormatActions& actions, bool fin
         case TAB_TO:
         case TAB_LEFT:
             for (int i = 0; i < depth_; ++i) groups_[i].leftOrAbsolute = true;
-            if (code == TAB_TO) actions.tabTo(operands[0]);
-            else actions.tabLeft(operands[0]);
+            if (code == TAB_TO) actions.tabTo(s.descriptor.w);
+            else actions.tabLeft(s.descriptor.w);
             break;
-        case TAB_RIGHT: actions.tabRight(operands[0]); break;
-        case FORMAT_END: {
-            std::size_t wordAt = position_;
-            std::uint16_t word = readWord();
-            position_ = start;  // the end stays where it is until reverted
-            if (finalScan || word == 0 || word > wordAt) return Stop::end;
+        case TAB_RIGHT: actions.tabRight(s.descriptor.w); break;
+        case FORMAT_END:
+            // The end stays where it is until reverted.
+            pc_ = at;
+            if (finalScan || s.descriptor.d == 0) return Stop::end;
             // Subtle: a second reversion within one hand-out means the reverted
             // part holds no data descriptor; stop instead of looping.
             if (++reversions > 1) return Stop::end;
             ++progress_;
             actions.newRecord();
             depth_ = 0;
-            position_ = wordAt - word;
+            pc_ = s.link;
             break;
-        }
-        case FORMAT_ERROR: {
-            std::uint16_t word = readWord();
-            if (word >= 980 && word <= 992) actions.formatError(6000 + word);
+        case FORMAT_ERROR:
+            if (s.link >= 980 && s.link <= 992) actions.formatError(6000 + static_cast<int>(s.link));
             break;
-        }
-        default: break;  // codes that are never produced are skipped
+        default: break;  // codes that are never produced are passed over
         }
     }
-}
-
-bool FormatInterpreter::nextDescriptor(FormatActions& actions, DataDescriptor& out) {
-    if (--passesLeft_ > 0) {
-        out = inHand_;
-        return true;
-    }
-    bool noAdvance = false;
-    return scan(actions, false, noAdvance, &out) == Stop::descriptor;
 }
 
 bool FormatInterpreter::finalScan(FormatActions& actions) {
     if (passesLeft_ >= 2) return false;
     bool noAdvance = false;
-    scan(actions, true, noAdvance, nullptr);
+    scan(actions, true, noAdvance);
     return noAdvance;
 }
 

@@ -3,7 +3,9 @@
 // scan. The output and the input side drive the same loop.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "recordio/format_program.h"
 
@@ -38,14 +40,47 @@ public:
     [[noreturn]] virtual void formatError(int number) = 0;
 };
 
+// One instruction of a program, decoded: its code, repeat field (1 when
+// absent) and operands, and `link`: for LITERAL the offset of its text in the
+// program, for FORMAT_END the step reverted to, for FORMAT_ERROR its word, for
+// a jump the step it leads to.
+struct FormatStep {
+    std::uint8_t code = 0;
+    std::int32_t repeat = 1;
+    DataDescriptor descriptor;  // code and operands
+    std::uint32_t link = 0;
+};
+
 class FormatInterpreter {
 public:
-    // Starts a statement with the program (state as at statement start).
+    // Starts a statement with the program (state as at statement start). A
+    // program is decoded into steps the first time it is met and the steps
+    // are kept, so that a program written again and again is decoded once.
     void begin(FormatProgram program);
 
-    // The descriptor for the next item. Returns false when the format offers
-    // none (the end reached with reversion word 0): the item fails its type check.
-    bool nextDescriptor(FormatActions& actions, DataDescriptor& out);
+    // The descriptor for the next item, or nullptr when the format offers
+    // none (the end reached with reversion word 0): the item fails its type
+    // check. The descriptor stays valid until the next call.
+    const DataDescriptor* next(FormatActions& actions) {
+        if (--passesLeft_ > 0) return &inHand_;
+        const FormatStep& s = steps_[pc_];
+        if (isDataDescriptor(s.code)) {
+            // The usual case: the next step is a descriptor.
+            ++pc_;
+            ++idle_;
+            inHand_ = s.descriptor;
+            passesLeft_ = s.repeat;
+            ++progress_;
+            return &inHand_;
+        }
+        bool noAdvance = false;
+        return scan(actions, false, noAdvance) == Stop::descriptor ? &inHand_ : nullptr;
+    }
+    bool nextDescriptor(FormatActions& actions, DataDescriptor& out) {
+        const DataDescriptor* d = next(actions);
+        if (d) out = *d;
+        return d != nullptr;
+    }
 
     // The final scan at the end of the statement. Returns true when it met a
     // NO_ADVANCE, so that the open record is left open.
@@ -58,12 +93,27 @@ public:
 
 private:
     enum class Stop { descriptor, colon, end };
-    Stop scan(FormatActions& actions, bool finalScan, bool& noAdvanceSeen, DataDescriptor* out);
-    std::int32_t readOperand();
-    std::uint16_t readWord();
+    Stop scan(FormatActions& actions, bool finalScan, bool& noAdvanceSeen);
 
-    FormatProgram program_;
-    std::size_t position_ = 0;
+    struct DecodedProgram {
+        const std::uint8_t* source = nullptr;
+        std::vector<std::uint8_t> bytes;
+        std::vector<FormatStep> steps;
+        std::uint64_t lastUse = 0;
+    };
+    DecodedProgram& decoded(FormatProgram program);
+    void decode(DecodedProgram& into);
+    std::uint32_t decodeFrom(DecodedProgram& into, std::size_t offset);
+
+    static constexpr int CACHE_SETS = 16;
+    static constexpr int CACHE_WAYS = 2;
+    std::array<DecodedProgram, CACHE_SETS * CACHE_WAYS> cache_;
+    std::uint64_t uses_ = 0;
+    std::vector<std::int32_t> stepAt_;  // decoding scratch: byte offset -> step
+
+    const FormatStep* steps_ = nullptr;
+    const std::uint8_t* bytes_ = nullptr;
+    std::size_t pc_ = 0;
     DataDescriptor inHand_;
     std::int64_t passesLeft_ = 0;
     struct GroupEntry {

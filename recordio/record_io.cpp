@@ -13,10 +13,10 @@ void RecordIo::openUnit(int unit, std::string_view name, OpenStatus status) {
 }
 void RecordIo::beginWrite(int unit, FormatProgram program) { engine_->beginWrite(unit, program); }
 void RecordIo::putItem(const ItemDescriptor& item) { engine_->putItem(item); }
-void RecordIo::putInteger(std::int32_t value) { engine_->putItem(ItemDescriptor::integer(&value)); }
-void RecordIo::putDouble(double value) { engine_->putItem(ItemDescriptor::real(&value)); }
+void RecordIo::putInteger(std::int32_t value) { engine_->putInteger(value); }
+void RecordIo::putDouble(double value) { engine_->putDouble(value); }
 void RecordIo::putText(std::string_view text) {
-    engine_->putItem(ItemDescriptor::text(text.data(), static_cast<std::int32_t>(text.size())));
+    engine_->putText(text.data(), static_cast<std::int32_t>(text.size()));
 }
 void RecordIo::endWrite() { engine_->endWrite(); }
 

@@ -77,7 +77,7 @@ RecordIoEngine::RecordIoEngine(Platform& platform) : platform_(platform), input_
         ownConsoleOut_->handle = STDOUT_HANDLE;
         consoleOut_ = ownConsoleOut_.get();
     }
-    record_.reserve(1024);
+    record_.assign(RECORD_INITIAL_SIZE, ' ');
     inRecord_.reserve(1024);
     consoleOutput_.resize(stdoutIsTerminal_ ? 4096 : 65536);
     translateConsole_ = stdoutIsTerminal_ && platform_.terminalIsUtf8();
