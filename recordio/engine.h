@@ -224,6 +224,7 @@ private:
     bool consoleShared_ = false;
     bool stdoutIsTerminal_ = false;
     Slot slots_[MAX_OPEN_UNITS + 1];
+    int highestSlot_ = 0;  // no slot above this has been used
     int nextArgument_ = 1;
     bool ending_ = false;
 

@@ -86,7 +86,7 @@ RecordIoEngine::RecordIoEngine(Platform& platform) : platform_(platform), input_
 RecordIoEngine::~RecordIoEngine() = default;
 
 int RecordIoEngine::findSlot(int unit) {
-    for (int i = 1; i <= MAX_OPEN_UNITS; ++i)
+    for (int i = 1; i <= highestSlot_; ++i)
         if (slots_[i].entry && slots_[i].unitNumber == unit) return i;
     return 0;
 }
@@ -253,6 +253,7 @@ void RecordIoEngine::openUnit(int unit, std::string_view text, OpenStatus status
         runTimeError(ERR_TOO_MANY_UNITS);
     }
     slots_[freeSlot].unitNumber = unit;
+    highestSlot_ = std::max(highestSlot_, freeSlot);
     slots_[freeSlot].entry = std::move(entry);
     statement_ = savedStatement;
 }
@@ -398,8 +399,18 @@ void RecordIoEngine::writeRecordToUnit(UnitEntry& entry, const char* data, std::
             separator = "\r\n";
             separatorLength = 2;
         }
-        deviceOutput(entry, separator, separatorLength);
-        consoleText(entry, data + 1, marks ? marks + 1 : nullptr, size - 1);
+        const std::size_t total = separatorLength + size - 1;
+        if (!marks && &entry == consoleOut_ &&
+            consoleOutputCount_ + total <= consoleOutput_.size()) {
+            // The usual case: both pieces fit the console's collected output.
+            char* out = consoleOutput_.data() + consoleOutputCount_;
+            copyBytes(out, separator, separatorLength);
+            copyBytes(out + separatorLength, data + 1, size - 1);
+            consoleOutputCount_ += total;
+        } else {
+            deviceOutput(entry, separator, separatorLength);
+            consoleText(entry, data + 1, marks ? marks + 1 : nullptr, size - 1);
+        }
     }
     entry.lineOpen = true;
     entry.noAdvance = leftOpen;
