@@ -95,21 +95,32 @@ private:
     enum class Stop { descriptor, colon, end };
     Stop scan(FormatActions& actions, bool finalScan, bool& noAdvanceSeen);
 
-    struct DecodedProgram {
+    // Decoded programs live in two arenas, filled from the start and emptied
+    // all at once when a program does not fit, so that decoding allocates
+    // nothing once they are big enough, whichever programs come and go.
+    struct CacheEntry {
         const std::uint8_t* source = nullptr;
-        std::vector<std::uint8_t> bytes;
-        std::vector<FormatStep> steps;
-        std::uint64_t lastUse = 0;
+        std::size_t size = 0;
+        std::size_t bytesAt = 0;  // the program's bytes in bytesArena_
+        std::size_t stepsAt = 0;  // its steps in stepsArena_
+        std::uint64_t lastUse = 0;  // 0: the entry is empty
     };
-    DecodedProgram& decoded(FormatProgram program);
-    void decode(DecodedProgram& into);
-    std::uint32_t decodeFrom(DecodedProgram& into, std::size_t offset);
+    CacheEntry& decoded(FormatProgram program);
+    void decode(std::size_t bytesAt, std::size_t size);
+    std::uint32_t decodeFrom(std::size_t bytesAt, std::size_t size, std::size_t offset);
+    void emptyCache();
 
-    static constexpr int CACHE_SETS = 16;
-    static constexpr int CACHE_WAYS = 2;
-    std::array<DecodedProgram, CACHE_SETS * CACHE_WAYS> cache_;
+    static constexpr int CACHE_SETS = 64;
+    static constexpr int CACHE_WAYS = 4;
+    static constexpr std::size_t BYTES_ARENA_SIZE = 1 << 13;
+    static constexpr std::size_t STEPS_ARENA_SIZE = 1 << 11;
+    std::array<CacheEntry, CACHE_SETS * CACHE_WAYS> cache_;
     std::uint64_t uses_ = 0;
-    std::vector<std::int32_t> stepAt_;  // decoding scratch: byte offset -> step
+    std::vector<std::uint8_t> bytesArena_;
+    std::size_t bytesUsed_ = 0;
+    std::vector<FormatStep> stepsArena_;  // its size is the number of steps in use
+    std::vector<std::int32_t> stepAt_;    // decoding scratch: byte offset -> step
+    std::size_t decodeBase_ = 0;          // the first step of the program being decoded
 
     const FormatStep* steps_ = nullptr;
     const std::uint8_t* bytes_ = nullptr;
