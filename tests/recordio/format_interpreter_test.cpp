@@ -279,6 +279,82 @@ TEST(FormatInterpreter, GroupsNestSixteenDeep) {
     EXPECT_EQ(trace(text, 3), "I1 / I1 / I1");
 }
 
+TEST(FormatInterpreter, GroupsRunTheSameWhetherDecodedAsALoopOrUnrolled) {
+    // Groups of descriptors and literals only, and groups with other
+    // instructions, nested and reverted to.
+    expectTraces({
+        {"(I1,3(I2,'x'),I3)", 9, "I1 I2 'x' I2 'x' I2 'x' I3 / I2 'x' I2 'x' I2 'x' I3"},
+        {"(I1,1(I2),I3)", 4, "I1 I2 I3 / I2"},
+        {"(I1,2(I2,TR1),I3)", 5, "I1 I2 TR1 I2 TR1 I3 / I2 TR1"},
+        {"(I1,2(3(I2),I3))", 10, "I1 I2*3 I3 I2*3 I3 / I2"},
+    });
+    std::string unrolled = "I1";
+    for (int i = 0; i < 48; ++i) unrolled += " I2 I3";
+    EXPECT_EQ(trace("(I1,48(I2,I3))", 98), unrolled + " / I2");
+    // A repeat too long to unroll runs as a loop.
+    std::string many = trace("(200(I2,I3))", 401);
+    EXPECT_EQ(many.substr(many.size() - 8), " I3 / I2");
+    // 18 open groups are one too many, also when the innermost is unrolled.
+    std::vector<std::uint8_t> deep;
+    for (int i = 0; i < 18; ++i) {
+        deep.push_back(0x2E);  // GROUP_OPEN, repeat 1
+        deep.push_back(0x01);
+    }
+    for (std::uint8_t b : {0x48, 0x03}) deep.push_back(b);
+    for (int i = 0; i < 18; ++i) deep.push_back(0x1A);
+    for (std::uint8_t b : {0x1E, 0x00, 0x00}) deep.push_back(b);
+    EXPECT_EQ(trace(deep, 1), "F986");
+}
+
+TEST(FormatInterpreter, AReversionIntoTheMiddleOfAGroupRunsItsBytesFromThere) {
+    // I1 2(I2,I3) with the end word 4 leading back to the I3 inside the
+    // group: from there the group's close is met outside any group.
+    EXPECT_EQ(trace({0x48, 0x01, 0x2E, 0x02, 0x48, 0x02, 0x48, 0x03, 0x1A, 0x1E, 0x04, 0x00}, 8),
+              "I1 I2 I3 I2 I3 / I3 / I3 / I3");
+    // An end word leading into the middle of an instruction's operands.
+    EXPECT_EQ(trace({0x88, 0x48, 0x03, 0x1E, 0x03, 0x00}, 3), "I72 / I3 / I3");
+}
+
+TEST(FormatInterpreter, StorageReusedForAnotherProgramIsReadAfresh) {
+    FormatInterpreter interpreter;
+    Recorder recorder;
+    std::vector<std::uint8_t> program = compileFormat("(I3,F8.2)");
+    DataDescriptor d;
+    for (const char* text : {"(I3,F8.2)", "(I4,F8.2)", "(I4,F8.3)", "(I3,F8.2)"}) {
+        SCOPED_TRACE(text);
+        std::vector<std::uint8_t> compiled = compileFormat(text);
+        ASSERT_EQ(compiled.size(), program.size());
+        std::copy(compiled.begin(), compiled.end(), program.begin());
+        interpreter.begin(program);
+        ASSERT_TRUE(interpreter.nextDescriptor(recorder, d));
+        EXPECT_EQ(descriptorName(d), std::string("I") + text[2]);
+        ASSERT_TRUE(interpreter.nextDescriptor(recorder, d));
+        EXPECT_EQ(descriptorName(d), std::string("F8.") + text[7]);
+    }
+    // Many programs, more than are kept decoded at once and more than the
+    // room for their steps, taken in turn again and again; and one program
+    // longer than that room.
+    std::vector<std::vector<std::uint8_t>> programs;
+    for (int w = 1; w <= 400; ++w) {
+        programs.push_back(compileFormat("(I" + std::to_string(w) + ",20(I1,'x'),F" +
+                                         std::to_string(w + 1) + ".2)"));
+    }
+    for (int round = 0; round < 3; ++round) {
+        for (int w = 1; w <= 400; w += round + 1) {
+            interpreter.begin(programs[static_cast<std::size_t>(w - 1)]);
+            ASSERT_TRUE(interpreter.nextDescriptor(recorder, d));
+            ASSERT_EQ(d.w, w);
+        }
+    }
+    std::string longText = "('" + std::string(20000, 'y') + "',I5)";
+    std::vector<std::uint8_t> longProgram = compileFormat(longText);
+    Recorder longRecorder;
+    interpreter.begin(longProgram);
+    ASSERT_TRUE(interpreter.nextDescriptor(longRecorder, d));
+    EXPECT_EQ(descriptorName(d), "I5");
+    EXPECT_EQ(longRecorder.text().size(), 20002u);
+}
+
 // ---------------------------------------------------------------------------
 // Record shapes on a file unit
 
