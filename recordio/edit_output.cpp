@@ -30,6 +30,27 @@ constexpr std::uint64_t TEN_TO_8 = POWERS_OF_TEN[8];
 constexpr std::uint64_t TEN_TO_15 = POWERS_OF_TEN[15];
 constexpr std::uint64_t TEN_TO_16 = POWERS_OF_TEN[16];
 
+// Half a unit of the last of t digits kept of the 16 (t = 0 to 16): added to
+// the 16-digit n, it carries into the kept digits exactly when the first digit
+// dropped is 5 or more. All 16 kept, nothing is dropped and nothing added.
+constexpr std::array<std::uint64_t, 17> makeHalfUnits() {
+    std::array<std::uint64_t, 17> halves{};
+    for (std::size_t t = 0; t < 16; ++t) {
+        halves[t] = 5 * POWERS_OF_TEN[15 - t];
+    }
+    return halves;
+}
+constexpr std::array<std::uint64_t, 17> HALF_UNITS = makeHalfUnits();
+
+// The short and lean routes of F and I editing build a field's text so that
+// it ends here in the scratch area; their stores reach at most 20 bytes
+// before it and 8 after it.
+constexpr std::ptrdiff_t SHORT_FIELD_END = 40;
+// F fields with at most this many decimals and at most 16 digits shown take
+// the short route; I fields with at most this many digits asked for.
+constexpr std::uint32_t SHORT_FIXED_MAX_DECIMALS = 16;
+constexpr std::uint32_t SHORT_INTEGER_MAX_DIGITS = 16;
+
 // The fast path multiplies the 53-bit mantissa by 5^s, s up to this; 5^32 is
 // below 2^75, so the product stays below 2^128.
 constexpr int FAST_MAX_POWER = 32;
@@ -45,15 +66,40 @@ constexpr std::array<Uint128, FAST_MAX_POWER + 1> makePowersOfFive() {
 }
 constexpr std::array<Uint128, FAST_MAX_POWER + 1> POWERS_OF_FIVE = makePowersOfFive();
 
-constexpr std::array<char, 200> makeDigitPairs() {
-    std::array<char, 200> pairs{};
+// The lean route of F editing takes fields whose d - 1 and r = d + p, ORed
+// together, lie below 4 (so d is 1 to 4 and r 0 to 3; F w.1 to F w.3 without
+// a scale factor among them), and values with |x| * 10^r = mantissa * 5^r /
+// 2^shift for a shift from 32 to 63, so that the digits shown are fewer
+// than 2^28.
+constexpr std::uint32_t LEAN_MAX_DECIMALS = 4;
+constexpr std::uint32_t LEAN_MIN_SHIFT = 32;
+
+// The digit pairs "00" to "99" and the powers that the lean route needs, in
+// one object so that the editors reach them all from one address.
+struct DigitTables {
+    std::array<char, 200> pairs;
+    std::array<std::uint64_t, LEAN_MAX_DECIMALS + 1> powersOfFive;
+    std::array<std::uint32_t, LEAN_MAX_DECIMALS + 1> powersOfTen;
+};
+
+constexpr DigitTables makeDigitTables() {
+    DigitTables tables{};
     for (int i = 0; i < 100; ++i) {
-        pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
-        pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+        tables.pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        tables.pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
     }
-    return pairs;
+    std::uint64_t five = 1;
+    std::uint32_t ten = 1;
+    for (std::size_t r = 0; r <= LEAN_MAX_DECIMALS; ++r) {
+        tables.powersOfFive[r] = five;
+        tables.powersOfTen[r] = ten;
+        five *= 5;
+        ten *= 10;
+    }
+    return tables;
 }
-constexpr std::array<char, 200> DIGIT_PAIRS = makeDigitPairs();
+constexpr DigitTables DIGIT_TABLES = makeDigitTables();
+constexpr const std::array<char, 200>& DIGIT_PAIRS = DIGIT_TABLES.pairs;
 
 // floor(log10(2^e)), exact for |e| <= 2620.
 constexpr int floorLog10Pow2(int e) { return (e * 315653) >> 20; }
@@ -69,6 +115,51 @@ void writeDigitsEndingAt(char* end, std::uint64_t v, std::int64_t count) {
     if (count == 1) {
         end[-1] = static_cast<char>('0' + v % 10);
     }
+}
+
+// Writes the decimal digits of v so that they end at `end`, by pairs from the
+// right, and returns where they start. 0 has no digits unless `zeroHasDigit`,
+// but the character before `end` is '0' either way.
+inline char* writeDigitsBefore(char* end, std::uint32_t v, bool zeroHasDigit) {
+    while (v >= 100) {
+        std::uint32_t rest = v / 100;
+        end -= 2;
+        std::memcpy(end, &DIGIT_PAIRS[std::size_t{v - rest * 100} * 2], 2);
+        v = rest;
+    }
+    if (v >= 10) {
+        end -= 2;
+        std::memcpy(end, &DIGIT_PAIRS[std::size_t{v} * 2], 2);
+        return end;
+    }
+    end[-1] = static_cast<char>('0' + v);
+    return end - (v != 0 || zeroHasDigit ? 1 : 0);
+}
+
+// Writes the four digits of v < 10^4, zeros in front included, to out.
+inline void writeFourDigits(char* out, std::uint32_t v) {
+    std::uint32_t high = v / 100;
+    std::memcpy(out, &DIGIT_PAIRS[std::size_t{high} * 2], 2);
+    std::memcpy(out + 2, &DIGIT_PAIRS[std::size_t{v - high * 100} * 2], 2);
+}
+
+// The four digits of v < 10^4, zeros in front included, as the characters of
+// a 32-bit word in memory order (the lean routes of I editing and of
+// list-directed integers run only where that order is little-endian).
+inline std::uint32_t fourDigitWord(std::uint32_t v) {
+    std::uint32_t high = (v * 5243) >> 19;  // v / 100, exact below 43,699
+    std::uint16_t first = 0;
+    std::uint16_t second = 0;
+    std::memcpy(&first, &DIGIT_PAIRS[std::size_t{high} * 2], 2);
+    std::memcpy(&second, &DIGIT_PAIRS[std::size_t{v - high * 100} * 2], 2);
+    return first | std::uint32_t{second} << 16;
+}
+
+// How many of the first three characters of a four-digit word are zeros in
+// front: the fourth digit always stays.
+inline unsigned leadingZeros(std::uint32_t word) {
+    constexpr std::uint32_t ZEROS = 0x30303030;
+    return static_cast<unsigned>(std::countr_zero((word ^ ZEROS) | 0x01000000U)) >> 3;
 }
 
 // A double rounded to 16 significant digits as an integer: |x| is about
@@ -372,6 +463,83 @@ inline EditedField layoutFixed(SixteenDigits value, std::int64_t w, std::int64_t
     return justify(scratch, length, w);
 }
 
+// F editing of a value already rounded to the digits the field shows: the
+// integer m (below 10^16) with its last d digits after the point. m has t
+// digits, or t + 1 when rounding went up through nines to a new leading 1
+// (m = 10^t), or none when it is 0 (t = 0). The rest is as in layoutFixed:
+// no minus sign on a value shown as zero, a "0" before the point only in a
+// field with no digit at all.
+inline EditedField layoutFixedShort(std::uint64_t m, std::int64_t t, std::int64_t d,
+                                    bool negative, bool plusSigns, std::int64_t w, char* scratch) {
+    std::int64_t digitCount = t + (m >= POWERS_OF_TEN[static_cast<std::size_t>(t)] ? 1 : 0);
+    std::int64_t integerChars = digitCount - d;
+    if (integerChars <= 0) {
+        integerChars = d == 0 ? 1 : 0;
+    }
+    negative = negative && m != 0;
+    std::int64_t unsignedLength = integerChars + 1 + d;
+    std::int64_t length = unsignedLength + (negative || plusSigns ? 1 : 0);
+    if (length > w) {
+        return asteriskField();
+    }
+    char* end = scratch + SHORT_FIELD_END;
+    if (std::endian::native == std::endian::little && m < TEN_TO_8 && d <= 8) {
+        // The 8 digits of m as characters, stored once so that the digit
+        // before the point ends one place early, and once, shifted, so that
+        // the last d digits end at `end`; the point goes between.
+        constexpr std::uint64_t ZEROS = 0x3030303030303030ULL;
+        std::uint64_t text = eightDigitBytes(m) | ZEROS;
+        std::memcpy(end - 9, &text, 8);
+        end[-1 - d] = '.';
+        text >>= (8 * (8 - d)) & 63;
+        std::memcpy(end - d, &text, 8);
+    } else {
+        writeDigitsEndingAt(end, m, d);
+        end[-1 - d] = '.';
+        writeDigitsEndingAt(end - 1 - d, m / POWERS_OF_TEN[static_cast<std::size_t>(d)],
+                            integerChars);
+    }
+    // Subtle: without a sign this lands just before the text, where it is not seen.
+    end[-1 - unsignedLength] = negative ? '-' : '+';
+    EditedField field;
+    field.leadingBlanks = w - length;
+    field.text = end - length;
+    field.length = static_cast<int>(length);
+    return field;
+}
+
+// F editing of m * 10^-d (d from 1 to 4), m already rounded to the digits the
+// field shows: the decimals, the point, the digits before the point right to
+// left, then the sign. As in layoutFixed, a value shown as zero has no minus
+// sign, and no "0" stands before the point.
+inline EditedField layoutFixedLean(std::uint32_t m, std::uint32_t d, bool negative,
+                                   bool plusSigns, std::int64_t w, char* scratch) {
+    char* end = scratch + SHORT_FIELD_END;
+    bool minus = negative && m != 0;
+    char signChar = static_cast<char>('+' + 2 * static_cast<int>(minus));  // '-' is '+' + 2
+    std::int64_t signLength = static_cast<int>(minus) | static_cast<int>(plusSigns);
+    std::uint32_t unit = DIGIT_TABLES.powersOfTen[d];
+    std::uint32_t whole = m / unit;
+    std::uint32_t decimals = m - whole * unit;
+    // The decimals as four digits ending at `end`: the point and the digits
+    // before it then cover those that are not shown, or they lie before the text.
+    writeFourDigits(end - 4, decimals);
+    char* point = end - 1 - d;
+    *point = '.';
+    char* p = writeDigitsBefore(point, whole, false);
+    p[-1] = signChar;
+    p -= signLength;
+    std::int64_t length = end - p;
+    if (length > w) [[unlikely]] {
+        return asteriskField();
+    }
+    EditedField field;
+    field.leadingBlanks = w - length;
+    field.text = p;
+    field.length = static_cast<int>(length);
+    return field;
+}
+
 // E or D editing of a converted value: w columns, d digits after the point,
 // e exponent digits (2 also stands for an absent e), scale factor k.
 EditedField layoutExponent(SixteenDigits value, std::int64_t w, std::int64_t d,
@@ -444,23 +612,9 @@ EditedField layoutExponent(SixteenDigits value, std::int64_t w, std::int64_t d,
     return justify(scratch, length, w);
 }
 
-}  // namespace
-
-DecimalDigits toDecimalDigitsExact(double x) { return toDecimalDigitsOf(sixteenDigitsExact(x)); }
-
-bool toDecimalDigitsFast(double x, DecimalDigits& out) {
-    SixteenDigits value;
-    if (!sixteenDigitsFast(x, value)) {
-        return false;
-    }
-    out = toDecimalDigitsOf(value);
-    return true;
-}
-
-DecimalDigits toDecimalDigits(double x) { return toDecimalDigitsOf(sixteenDigits(x)); }
-
-EditedField editInteger(std::int32_t value, std::int32_t w, std::int32_t m, bool plusSigns,
-                        char* scratch) {
+// I editing of any field: the digits counted first, then laid out.
+[[gnu::noinline]] EditedField editIntegerGeneral(std::int32_t value, std::int32_t w, std::int32_t m,
+                               bool plusSigns, char* scratch) {
     std::uint32_t magnitude =
         value < 0 ? 0U - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
     std::int64_t digitCount = 0;
@@ -482,12 +636,154 @@ EditedField editInteger(std::int32_t value, std::int32_t w, std::int32_t m, bool
     return justify(scratch, length, w);
 }
 
-EditedField editFixed(double value, std::int32_t w, std::int32_t d, std::int32_t scale,
-                      bool plusSigns, char* scratch) {
+}  // namespace
+
+DecimalDigits toDecimalDigitsExact(double x) { return toDecimalDigitsOf(sixteenDigitsExact(x)); }
+
+bool toDecimalDigitsFast(double x, DecimalDigits& out) {
+    SixteenDigits value;
+    if (!sixteenDigitsFast(x, value)) {
+        return false;
+    }
+    out = toDecimalDigitsOf(value);
+    return true;
+}
+
+DecimalDigits toDecimalDigits(double x) { return toDecimalDigitsOf(sixteenDigits(x)); }
+
+namespace {
+
+// I editing of the fields that the lean route of editInteger leaves: with up
+// to 16 digits asked for, the digits right to left from the end of the text
+// over 16 zeros that stand ready for an m larger than the digit count; any
+// other field by the general layout.
+[[gnu::noinline]] EditedField editIntegerShort(std::int32_t value, std::int32_t w,
+                                               std::int32_t m, bool plusSigns, char* scratch) {
+    if (static_cast<std::uint32_t>(m) > SHORT_INTEGER_MAX_DIGITS) {
+        return editIntegerGeneral(value, w, m, plusSigns, scratch);
+    }
+    static constexpr char SIXTEEN_ZEROS[16] = {'0', '0', '0', '0', '0', '0', '0', '0',
+                                               '0', '0', '0', '0', '0', '0', '0', '0'};
+    std::uint32_t magnitude =
+        value < 0 ? 0U - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+    char* end = scratch + SHORT_FIELD_END;
+    std::memcpy(end - 16, SIXTEEN_ZEROS, 16);
+    std::int64_t digitChars =
+        std::max<std::int64_t>(end - writeDigitsBefore(end, magnitude, false), m);
+    bool negative = value < 0;
+    std::int64_t length = digitChars + (negative || (plusSigns && digitChars > 0) ? 1 : 0);
+    if (length > w) {
+        return asteriskField();
+    }
+    // Subtle: without a sign this lands just before the text, where it is not seen.
+    end[-1 - digitChars] = negative ? '-' : '+';
+    EditedField field;
+    field.leadingBlanks = w - length;
+    field.text = end - length;
+    field.length = static_cast<int>(length);
+    return field;
+}
+
+}  // namespace
+
+EditedField editInteger(std::int32_t value, std::int32_t w, std::int32_t m, bool plusSigns,
+                        char* scratch) {
+    // The lean route, for Iw (m = 1) of v from 0 to 9999: the field is the
+    // four digits without the zeros in front, with a sign only under plus signs.
+    if (std::endian::native != std::endian::little || static_cast<std::uint32_t>(value) >= 10000 ||
+        m != 1) [[unlikely]] {
+        return editIntegerShort(value, w, m, plusSigns, scratch);
+    }
+    char* end = scratch + SHORT_FIELD_END;
+    std::uint32_t word = fourDigitWord(static_cast<std::uint32_t>(value));
+    std::memcpy(end - 4, &word, 4);
+    int length = 4 - static_cast<int>(leadingZeros(word));
+    if (plusSigns) [[unlikely]] {
+        end[-1 - length] = '+';
+        ++length;
+    }
+    if (length > w) [[unlikely]] {
+        return asteriskField();
+    }
+    EditedField field;
+    field.leadingBlanks = w - length;
+    field.text = end - length;
+    field.length = length;
+    return field;
+}
+
+EditedField editFixedGeneral(double value, std::int32_t w, std::int32_t d, std::int32_t scale,
+                             bool plusSigns, char* scratch) {
     if (!std::isfinite(value)) {
         return editNotFinite(value, w, plusSigns);
     }
     return layoutFixed(sixteenDigits(value), w, d, scale, plusSigns, scratch);
+}
+
+namespace {
+
+// F editing of the values and fields that the lean route of editFixed leaves:
+// the 16 digits by the 128-bit conversion and, when at most 16 digits are
+// shown, rounded to them in one step, m = (n + half a unit) / 10^(16 - t);
+// anything else by the general layout.
+[[gnu::noinline]] EditedField editFixedShort(double value, std::int32_t w, std::int32_t d,
+                                              std::int32_t scale, bool plusSigns, char* scratch) {
+    SixteenDigits digits;
+    if (sixteenDigitsFast(value, digits)) {
+        std::int64_t t = std::int64_t{digits.exponent} + scale + d;
+        if (t > SIGNIFICANT_DIGITS || static_cast<std::uint32_t>(d) > SHORT_FIXED_MAX_DECIMALS) {
+            return layoutFixed(digits, w, d, scale, plusSigns, scratch);
+        }
+        std::uint64_t m = 0;
+        if (t >= 0) {
+            std::size_t kept = static_cast<std::size_t>(t);
+            m = (digits.n + HALF_UNITS[kept]) / POWERS_OF_TEN[SIGNIFICANT_DIGITS - kept];
+        } else {
+            t = 0;  // less than a tenth of a unit in the last place: zero
+        }
+        return layoutFixedShort(m, t, d, digits.negative, plusSigns, w, scratch);
+    }
+    if (value == 0.0 && static_cast<std::uint32_t>(d) <= SHORT_FIXED_MAX_DECIMALS) {
+        return layoutFixedShort(0, 0, d, false, plusSigns, w, scratch);
+    }
+    return editFixedGeneral(value, w, d, scale, plusSigns, scratch);
+}
+
+}  // namespace
+
+EditedField editFixed(double value, std::int32_t w, std::int32_t d, std::int32_t scale,
+                      bool plusSigns, char* scratch) {
+    // The lean route, for the fields of a report (see LEAN_MIN_SHIFT):
+    // |x| * 10^r = mantissa * 5^r / 2^shift lies below 2^28. Its integer
+    // part rounded half up on the exact value gives the field's digits m,
+    // except when the 16-digit rounding, which comes first, makes a tie that
+    // the exact value just misses: 0.12499999999999999 is 0.1250000000000000,
+    // so F6.2 shows .13. That needs a fraction below one half by at most half a
+    // unit of the 16th digit, 0.5 * 10^(e + r - 16) with e + r at most 9 here,
+    // which is less than 2^-20: a fraction that close takes the short route.
+    std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+    // Unsigned, so that any d and p are safe: r wraps round for the fields
+    // left out.
+    std::uint32_t decimals = static_cast<std::uint32_t>(d);
+    std::uint32_t r = decimals + static_cast<std::uint32_t>(scale);
+    // |x| = mantissa * 2^(biased - 1075); zeros, subnormals, infinities and
+    // NaN all give a shift far outside 32 to 63.
+    std::uint32_t shift = 1075 - static_cast<std::uint32_t>((bits >> 52) & 0x7FF) - r;
+    if (((decimals - 1) | r) < 4 && shift - LEAN_MIN_SHIFT < 64 - LEAN_MIN_SHIFT) [[likely]] {
+        std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | std::uint64_t{1} << 52;
+        // mantissa * 5^r * 2^(64 - shift), below 2^(53 + 7 + 32): the high
+        // half is the integer part, the low half the bits after the point,
+        // from the top bit down (a half is 2^63).
+        Uint128 product = Uint128{mantissa} * (DIGIT_TABLES.powersOfFive[r] << (64 - shift));
+        std::uint64_t fraction = static_cast<std::uint64_t>(product);
+        constexpr std::uint64_t JUST_BELOW_HALF = (std::uint64_t{1} << 19) - 1;  // top 20 bits
+        if (fraction >> 44 != JUST_BELOW_HALF) [[likely]] {
+            std::uint32_t m = static_cast<std::uint32_t>(static_cast<std::uint64_t>(product >> 64) +
+                                                         (fraction >> 63));
+            return layoutFixedLean(m, decimals, (bits >> 63) != 0, plusSigns, w, scratch);
+        }
+    }
+    return editFixedShort(value, w, d, scale, plusSigns, scratch);
 }
 
 EditedField editExponent(double value, std::int32_t w, std::int32_t d, std::int32_t e,
@@ -565,17 +861,22 @@ EditedField editHex(const void* bytes, std::size_t size, std::int32_t w, char* s
 
 int formatListInteger(std::int32_t value, char* out) {
     constexpr int WIDTH = 11;
+    if (std::endian::native == std::endian::little &&
+        static_cast<std::uint32_t>(value) < 10000) [[likely]] {
+        // 0 to 9999: blanks, four digits, then blanks again over the zeros in
+        // front that are not shown.
+        std::memset(out, ' ', WIDTH - 4);
+        std::uint32_t word = fourDigitWord(static_cast<std::uint32_t>(value));
+        std::memcpy(out + WIDTH - 4, &word, 4);
+        std::memset(out + WIDTH - 8 + leadingZeros(word), ' ', 4);
+        return WIDTH;
+    }
     std::memset(out, ' ', WIDTH);
-    char* p = out + WIDTH;
     std::uint32_t magnitude =
         value < 0 ? 0U - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-    do {
-        *--p = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (value < 0) {
-        *--p = '-';
-    }
+    char* p = writeDigitsBefore(out + WIDTH, magnitude, true);
+    // At most 10 digits, so the character before them is in the field.
+    p[-1] = value < 0 ? '-' : ' ';
     return WIDTH;
 }
 

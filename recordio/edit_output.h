@@ -58,6 +58,11 @@ EditedField editInteger(std::int32_t value, std::int32_t w, std::int32_t m, bool
 // right-justified; asterisks when even the short form does not fit.
 EditedField editFixed(double value, std::int32_t w, std::int32_t d, std::int32_t scale,
                       bool plusSigns, char* scratch);
+// The same F editing by the general layout alone, which every value and
+// descriptor may take: the reference that editFixed's short route for the
+// common fields is held against in tests.
+EditedField editFixedGeneral(double value, std::int32_t w, std::int32_t d, std::int32_t scale,
+                             bool plusSigns, char* scratch);
 // Ew.dEe and Dw.d (letter 'E' or 'D'; e = 2 when not given), with scale factor p.
 // With -d < p <= 0: the point, -p zeros and d + p digits; with 0 < p < d + 2:
 // p digits, the point and d - p + 1 digits; any other p gives asterisks. The
