@@ -48,6 +48,30 @@ BENCHMARK(BM_EditFixed)
     ->ArgNames({"w", "d", "set"})
     ->ArgsProduct({{6}, {2}, {0, 1, 2, 3}})
     ->ArgsProduct({{8}, {2}, {0, 1, 2, 3}})
+    ->ArgsProduct({{10}, {3}, {0, 1, 2, 3}})
+    ->ArgsProduct({{6}, {3}, {0, 1, 2}})
+    ->ArgsProduct({{5}, {2}, {0, 2}});
+
+// The same fields by the general layout alone, which editFixed's lean route
+// for these fields stands in for.
+void BM_EditFixedGeneral(benchmark::State& state) {
+    const auto w = static_cast<std::int32_t>(state.range(0));
+    const auto d = static_cast<std::int32_t>(state.range(1));
+    const std::span<const double> values = VALUE_SETS[state.range(2)];
+    char scratch[FIELD_SCRATCH_SIZE];
+    for (auto _ : state) {
+        for (double v : values) {
+            EditedField field = editFixedGeneral(v, w, d, 0, false, scratch);
+            benchmark::DoNotOptimize(field);
+            benchmark::ClobberMemory();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(values.size()));
+    state.SetLabel(VALUE_SET_NAMES[state.range(2)]);
+}
+BENCHMARK(BM_EditFixedGeneral)
+    ->ArgNames({"w", "d", "set"})
+    ->ArgsProduct({{6}, {2}, {0, 1, 2, 3}})
     ->ArgsProduct({{10}, {3}, {0, 1, 2, 3}});
 
 const std::int32_t INTEGERS[] = {0,     7,      -42,    999,        12345,      -99999,
@@ -67,6 +91,32 @@ void BM_EditInteger(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(std::size(INTEGERS)));
 }
 BENCHMARK(BM_EditInteger)->ArgName("w")->Arg(3)->Arg(6)->Arg(11);
+
+// Row numbers and frequencies of a report, and the date fields.
+const std::int32_t REPORT_INTEGERS[] = {1, 17, 204, 819, 0, 3, 127, 885, 51, 999, 12, 1997};
+
+// Arguments: width, digits asked for (m).
+void BM_EditIntegerReport(benchmark::State& state) {
+    const auto w = static_cast<std::int32_t>(state.range(0));
+    const auto m = static_cast<std::int32_t>(state.range(1));
+    char scratch[FIELD_SCRATCH_SIZE];
+    for (auto _ : state) {
+        for (std::int32_t v : REPORT_INTEGERS) {
+            EditedField field = editInteger(v, w, m, false, scratch);
+            benchmark::DoNotOptimize(field);
+            benchmark::ClobberMemory();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() *
+                            static_cast<std::int64_t>(std::size(REPORT_INTEGERS)));
+}
+BENCHMARK(BM_EditIntegerReport)
+    ->ArgNames({"w", "m"})
+    ->Args({3, 1})
+    ->Args({5, 1})
+    ->Args({7, 1})
+    ->Args({2, 2})
+    ->Args({4, 4});
 
 // The 20 values of one list-directed write of the distribution: as
 // proportions (exponent form) or as frequencies (fixed form).

@@ -14,6 +14,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 using namespace peltovar;
 
@@ -331,6 +332,64 @@ TEST(EditInteger, WideFieldsAndTheScratchArea) {
     EXPECT_TRUE(editInteger(5, 300, 300, false, scratch).asterisks);
 }
 
+// Iw.m by the plain steps, on the decimal text of the value.
+std::string referenceInteger(std::int32_t value, int w, int m, bool plusSigns) {
+    std::string digits = value == 0 ? "" : std::to_string(value);
+    if (value < 0) {
+        digits.erase(0, 1);
+    }
+    if (static_cast<int>(digits.size()) < m) {
+        digits.insert(0, static_cast<std::size_t>(m) - digits.size(), '0');
+    }
+    std::string text = (value < 0 ? "-" : (plusSigns && !digits.empty() ? "+" : "")) + digits;
+    if (static_cast<int>(text.size()) > w || text.size() > 260) {
+        return "[" + std::string(static_cast<std::size_t>(w), '*') + "]";
+    }
+    return "[" + std::string(static_cast<std::size_t>(w) - text.size(), ' ') + text + "]";
+}
+
+// Integers of every digit count and sign, the edges of each count and of the
+// 32-bit range among them.
+std::vector<std::int32_t> integerSamples() {
+    std::vector<std::int32_t> values = {0, INT32_MIN, INT32_MIN + 1, INT32_MAX, INT32_MAX - 1};
+    std::int64_t power = 1;
+    for (int digits = 1; digits <= 10; ++digits) {
+        for (std::int64_t v : {power - 1, power, power + 1, 2 * power, 10 * power - 1}) {
+            if (v <= INT32_MAX) {
+                values.push_back(static_cast<std::int32_t>(v));
+                values.push_back(static_cast<std::int32_t>(-v));
+            }
+        }
+        power *= 10;
+    }
+    std::mt19937_64 random(31);
+    for (int i = 0; i < 300; ++i) {
+        std::uint64_t limit = std::uint64_t{1} << (1 + random() % 31);
+        std::int64_t v = static_cast<std::int64_t>(random() % limit);
+        values.push_back(static_cast<std::int32_t>((random() & 1) != 0 ? -v : v));
+    }
+    return values;
+}
+
+TEST(EditInteger, AgreesWithPlainStepsOnManyFields) {
+    char scratch[FIELD_SCRATCH_SIZE];
+    for (std::int32_t value : integerSamples()) {
+        for (int w = 0; w <= 12; ++w) {
+            for (int m = -1; m <= 20; ++m) {
+                for (bool plusSigns : {false, true}) {
+                    std::string expected = referenceInteger(value, w, m, plusSigns);
+                    std::string got = shown(editInteger(value, w, m, plusSigns, scratch), w);
+                    if (got != expected) {
+                        ADD_FAILURE() << "I" << w << "." << m << (plusSigns ? " SP" : "") << " of "
+                                      << value << ": got " << got << ", expected " << expected;
+                        return;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // F editing
 
@@ -404,6 +463,34 @@ TEST(EditFixed, Fields) {
         {0.5, 8, 2, -2, false, "[     .01]"},
         {-0.5, 8, 2, -2, false, "[    -.01]"},
         {0.0, 8, 2, 5, false, "[     .00]"},
+        // Ties and near-ties: half up on the 16-digit form, which the exact
+        // value of the double decides.
+        {0.125, 6, 2, 0, false, "[   .13]"},                  // exactly a tie
+        {-0.125, 6, 2, 0, false, "[  -.13]"},
+        {0.12499999999999999, 6, 2, 0, false, "[   .13]"},    // .1250000000000000 at 16 digits
+        {fromBits(0x3FBFFFFFFFFFFFFF), 6, 2, 0, false, "[   .13]"},  // the same double
+        {0.1249999999999999, 6, 2, 0, false, "[   .12]"},     // .1249999999999999 at 16 digits
+        {2.5, 3, 0, 0, false, "[ 3.]"},
+        {1e15 + 0.5, 20, 0, 0, false, "[   1000000000000001.]"},
+        {1.005, 6, 2, 0, false, "[  1.01]"},                  // 1.004999999999999893...
+        {0.285, 6, 2, 0, false, "[   .29]"},
+        {17.405, 8, 2, 0, false, "[   17.41]"},
+        {-3.265, 6, 2, 0, false, "[ -3.27]"},
+        {0.0625, 10, 3, 0, false, "[      .063]"},
+        // Rounding up through nines.
+        {9.9951, 6, 2, 0, false, "[ 10.00]"},
+        {9.995, 6, 2, 0, false, "[  9.99]"},                  // 9.994999999999999218...
+        {99.9999, 10, 3, 0, false, "[   100.000]"},
+        {999.9995, 10, 3, 0, false, "[  1000.000]"},
+        {-0.9999, 6, 3, 0, false, "[-1.000]"},
+        {-0.9999, 5, 3, 0, false, "[*****]"},
+        // Typical values of the report.
+        {523.0, 10, 3, 0, false, "[   523.000]"},
+        {-3.27, 6, 2, 0, false, "[ -3.27]"},
+        {33580.93, 8, 2, 0, false, "[33580.93]"},
+        {0.001, 5, 2, 0, false, "[  .00]"},
+        {-0.0004, 6, 3, 0, false, "[  .000]"},
+        {-0.0005, 6, 3, 0, false, "[ -.001]"},
         // Not finite.
         {INF, 10, 2, 0, false, "[  Infinity]"},
         {INF, 8, 2, 0, false, "[Infinity]"},
@@ -550,6 +637,178 @@ TEST(EditFixed, AgreesWithPlainStepsOnManyValues) {
     }
 }
 
+bool sameField(const EditedField& a, const EditedField& b) {
+    return a.asterisks == b.asterisks && a.leadingBlanks == b.leadingBlanks &&
+           a.length == b.length &&
+           (a.length == 0 || std::memcmp(a.text, b.text, static_cast<std::size_t>(a.length)) == 0);
+}
+
+// The decimal text as strtod reads it: the nearest double.
+double fromText(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+
+// A random decimal with `decimals` digits after the point and up to
+// `integerDigits` before it, as text.
+std::string randomDecimalText(std::mt19937_64& random, int integerDigits, int decimals) {
+    std::string text = (random() & 1) != 0 ? "-" : "";
+    text += std::to_string(random() % (static_cast<std::uint64_t>(std::pow(10.0, integerDigits)) + 1));
+    text += ".";
+    for (int i = 0; i < decimals; ++i) {
+        text += static_cast<char>('0' + random() % 10);
+    }
+    return text;
+}
+
+// Holds editFixed against the general layout on one value and its nearest
+// neighbours, for one descriptor. Returns false at the first disagreement.
+bool fixedAgreesAround(double x, int w, int d, int p, bool plusSigns, int neighbours) {
+    char fastScratch[FIELD_SCRATCH_SIZE];
+    char generalScratch[FIELD_SCRATCH_SIZE];
+    auto agrees = [&](double v) {
+        EditedField fast = editFixed(v, w, d, p, plusSigns, fastScratch);
+        EditedField general = editFixedGeneral(v, w, d, p, plusSigns, generalScratch);
+        if (sameField(fast, general)) {
+            return true;
+        }
+        ADD_FAILURE() << p << "PF" << w << "." << d << (plusSigns ? " SP" : "") << " of "
+                      << std::hexfloat << v << " (" << std::hex << std::bit_cast<std::uint64_t>(v)
+                      << std::dec << "): got " << shown(fast, w) << ", general layout "
+                      << shown(general, w);
+        return false;
+    };
+    bool ok = agrees(x);
+    double below = x;
+    double above = x;
+    for (int i = 0; i < neighbours && ok; ++i) {
+        below = std::nextafter(below, -INF);
+        above = std::nextafter(above, INF);
+        ok = agrees(below) && agrees(above);
+    }
+    return ok;
+}
+
+// Doubles of every kind the lean route must get right or leave alone: random
+// bit patterns, the report's magnitudes, short decimals, exact ties at d
+// decimals (odd multiples of 2^-(d+1)), decimals that read as a double just
+// below or above a tie, so that the 16-digit rounding decides, values that
+// round up through nines or down to zero, the edges of the lean route's
+// range of magnitudes, and the extremes. Each with a descriptor of its own.
+void compareFixedRoutes(std::int64_t count, std::uint64_t seed) {
+    std::mt19937_64 random(seed);
+    std::uniform_int_distribution<std::uint64_t> reportExponent(1023 - 30, 1023 + 40);
+    for (std::int64_t i = 0; i < count; ++i) {
+        std::uint64_t shape = random();
+        int d = static_cast<int>(shape % 5);
+        int w = d + 2 + static_cast<int>((shape >> 4) % 12);
+        int p = ((shape >> 8) & 7) == 0 ? static_cast<int>((shape >> 12) % 9) - 4 : 0;
+        bool plusSigns = ((shape >> 16) & 7) == 0;
+        if (((shape >> 20) & 15) == 0) {
+            // Any descriptor at all, negative and wide ones included.
+            w = static_cast<int>((shape >> 24) % 40) - 2;
+            d = static_cast<int>((shape >> 32) % 24) - 2;
+        }
+        double x = 0.0;
+        int neighbours = 0;
+        switch (i % 10) {
+            case 0:
+                x = fromBits(random());
+                break;
+            case 1:
+            case 2:
+                x = fromBits((random() & 0x800FFFFFFFFFFFFFULL) | reportExponent(random) << 52);
+                break;
+            case 3:
+                x = fromText(randomDecimalText(random, static_cast<int>(random() % 7),
+                                               static_cast<int>(random() % 5)));
+                neighbours = 1;
+                break;
+            case 4: {
+                std::uint64_t odd = (random() % (std::uint64_t{1} << 40)) | 1;
+                x = std::ldexp(static_cast<double>(odd), -(d + 1) - static_cast<int>(random() % 3));
+                x = (random() & 1) != 0 ? -x : x;
+                neighbours = 2;
+                break;
+            }
+            case 5:
+                // A tie at d decimals as text, read to the nearest double.
+                x = fromText(randomDecimalText(random, static_cast<int>(random() % 6),
+                                               std::max(d, 0)) +
+                             "5");
+                neighbours = 3;
+                break;
+            case 6: {
+                // Just below a tie by less than half a unit of the 16th digit.
+                std::string text = randomDecimalText(random, static_cast<int>(random() % 6),
+                                                     std::max(d, 0)) +
+                                   "4" + std::string(10 + random() % 8, '9');
+                x = fromText(text);
+                neighbours = 2;
+                break;
+            }
+            case 7: {
+                // Nines: 9.995, 99.9999 and the like, and values next to zero.
+                std::string nines = std::string(1 + random() % 6, '9') + "." +
+                                    std::string(static_cast<std::size_t>(std::max(d, 0)), '9') +
+                                    std::to_string(random() % 10);
+                x = fromText(nines) * ((random() & 1) != 0 ? -1.0 : 1.0);
+                if ((random() & 3) == 0) {
+                    x = std::ldexp(1.0, -static_cast<int>(random() % 30)) *
+                        ((random() & 1) != 0 ? -1.0 : 1.0);
+                }
+                neighbours = 2;
+                break;
+            }
+            case 8:
+                // The edges of the lean route: powers of two around 2^28 / 10^r
+                // and the smallest magnitudes it takes.
+                x = std::ldexp(1.0, static_cast<int>(random() % 64) - 34) *
+                    ((random() & 1) != 0 ? -1.0 : 1.0);
+                neighbours = 2;
+                break;
+            default: {
+                const double extremes[] = {0.0,     -0.0,     1e-300,   -1e-300, fromBits(1),
+                                           1e300,   -1e300,   DBL_MAX,  INF,     -INF,
+                                           NOT_A_NUMBER, 1e-17, 2e19,   1e9,     -2147483648.0};
+                x = extremes[random() % std::size(extremes)];
+                break;
+            }
+        }
+        if (!fixedAgreesAround(x, w, d, p, plusSigns, neighbours)) {
+            ADD_FAILURE() << "stopped after the first disagreement (double " << i << ")";
+            return;
+        }
+    }
+}
+
+// PELTOVAR_LONG_CHECK=100000000 runs that many doubles instead.
+TEST(EditFixed, LeanRouteAgreesWithGeneralLayout) {
+    std::int64_t count = 2'000'000;
+    if (const char* text = std::getenv("PELTOVAR_LONG_CHECK")) {
+        count = std::strtoll(text, nullptr, 10);
+    }
+    compareFixedRoutes(count, 2024);
+}
+
+TEST(EditFixed, LeanRouteAgreesWithGeneralLayoutOnReportFields) {
+    // Short decimals of the report's kind up to 1,000,000, with their
+    // neighbours, in each of the report's fields.
+    struct Shape {
+        int w;
+        int d;
+    };
+    const Shape shapes[] = {{6, 2}, {8, 2}, {10, 3}, {6, 3}, {5, 2}};
+    std::mt19937_64 random(77);
+    for (int i = 0; i < 20000; ++i) {
+        double x = static_cast<double>(random() % 100000000) /
+                   std::pow(10.0, static_cast<double>(random() % 6));
+        x = (random() & 1) != 0 ? -x : x;
+        for (const Shape& shape : shapes) {
+            if (!fixedAgreesAround(x, shape.w, shape.d, 0, false, 2)) {
+                return;
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // E, D and G editing
 
@@ -691,6 +950,16 @@ TEST(ListDirected, Integers) {
         char out[11];
         ASSERT_EQ(formatListInteger(c.value, out), 11);
         EXPECT_EQ("[" + std::string(out, 11) + "]", c.expected) << c.value;
+    }
+}
+
+TEST(ListDirected, IntegersAgreeWithPlainDecimalText) {
+    for (std::int32_t value : integerSamples()) {
+        char out[11];
+        ASSERT_EQ(formatListInteger(value, out), 11);
+        char expected[16];
+        std::snprintf(expected, sizeof expected, "%11d", value);
+        ASSERT_EQ(std::string(out, 11), expected) << value;
     }
 }
 
