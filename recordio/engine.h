@@ -84,7 +84,7 @@ inline void copyBytes(char* to, const char* from, std::size_t n) {
 }
 
 // The input side of one unit, as the statement readers see it.
-class UnitInput : public InputSource {
+class UnitInput final : public InputSource {
 public:
     UnitInput(RecordIoEngine& engine) : engine_(engine) {}
     void bind(UnitEntry* entry) { entry_ = entry; }
@@ -92,9 +92,35 @@ public:
     void ungetInputChar() override;
     void skipRestOfRecord() override;
     [[noreturn]] void raise(int errorNumber) override;
+    // The rest of the buffer, refilled first when it is used up; never empty.
+    std::string_view bufferedBytes() override {
+        const std::string_view ready = readyBytes();
+        return ready.empty() ? preparedBytes() : ready;
+    }
+    // The rest of the buffer if its next byte can be taken as it is; empty
+    // when the buffer must be refilled or a record's first byte checked.
+    std::string_view readyBytes() const {
+        const UnitEntry& e = *entry_;
+        if (e.position > e.last || e.atRecordStart) return {};
+        return {e.inBuffer.data() + e.position, static_cast<std::size_t>(e.last - e.position + 1)};
+    }
+    void takeBuffered(std::size_t count) override {
+        entry_->position += static_cast<int>(count);
+    }
     UnitEntry* entry() { return entry_; }
 
 private:
+    // Makes the next byte ready to be taken: refills the buffer when it is
+    // used up, and at a record's start ends the input if the record's last
+    // character before its line end is Ctrl-Z.
+    void prepareNextByte() {
+        UnitEntry& e = *entry_;
+        if (e.position > e.last) refill();
+        if (e.atRecordStart) checkRecordStart();
+    }
+    void checkRecordStart();
+    // bufferedBytes() when the next byte must be made ready first.
+    std::string_view preparedBytes();
     void refill();
     RecordIoEngine& engine_;
     UnitEntry* entry_ = nullptr;
@@ -213,8 +239,34 @@ private:
 
     // Formatted input.
     int readRecordChar();
+    // Takes the characters of a numeric field outside positioned mode: up to
+    // `width` of them, stopping before the end of the record or after a comma.
+    // They stand in inRecord_ from the column where the field began up to
+    // inColumn_; returns how many there are without the comma.
+    std::int64_t takeNumericField(std::int64_t width);
+    // Copies the first `count` of the unit's buffered bytes into the record
+    // and takes them, as readRecordChar would one by one.
+    void takeBufferedChars(std::string_view bytes, std::size_t count);
+    // I editing outside positioned mode: the field's text, converted and stored.
+    void readIntegerField(std::int32_t width, std::int32_t size, char* element);
+    // An I field of blanks, digits and a sign that lies in the unit's
+    // buffer: takes it and gives its value. False, with nothing taken, for
+    // any other field.
+    bool takePlainIntegerField(std::int32_t width, bool blankZero, std::int32_t& value);
+    // The text of a field's characters, converted and stored (F6101, F6100,
+    // F6302, F6303 for a text that is no valid integer for the element).
+    void convertIntegerText(const char* chars, std::int64_t count, bool blankZero,
+                            std::int32_t size, char* element);
+    void storeIntegerText(const char* text, std::int64_t length, bool tooLong, std::int32_t size,
+                          char* element);
+    // F6100 for a value outside a 1- or 2-byte element.
+    void storeIntegerElement(std::int32_t value, std::int32_t size, char* element);
     void carryOutMove();
+    void readItems(std::span<const ItemDescriptor> items);
     void readElement(const ItemDescriptor& item, char* element);
+    // Every field but an I field outside positioned mode.
+    void editElement(const ItemDescriptor& item, char* element, const DataDescriptor& d,
+                     std::uint8_t code);
     void finishFormattedRead();
 
     Platform& platform_;

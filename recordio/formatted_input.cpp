@@ -12,8 +12,46 @@
 namespace peltovar {
 
 namespace {
+
 constexpr int FIELD_TEXT_SIZE = 260;
-}
+// I fields up to this width whose characters are all in the unit's buffer
+// are converted as they are scanned: eighteen digits fit 64 bits.
+constexpr std::int32_t SCANNED_FIELD_LIMIT = 18;
+
+// The numeric text of a field: blanks by the blank mode (as zeros except
+// directly after a kept D or E), the first "0" dropped.
+struct FieldText {
+    char text[FIELD_TEXT_SIZE];
+    std::int64_t length = 0;
+    // More characters came than the area holds.
+    bool tooLong = false;
+    bool blankZero = false;
+    // A text longer than the area keeps its rightmost characters (Z).
+    bool keepLast = false;
+    bool lastKeptExponent = false;
+
+    void keep(int c) {
+        if (c == ' ' || c == '\t') {
+            if (!blankZero || lastKeptExponent) return;
+            c = '0';
+        }
+        if (c == '0' && length == 0) return;
+        if (length < FIELD_TEXT_SIZE) {
+            text[length++] = static_cast<char>(c);
+        } else if (keepLast) {
+            std::memmove(text, text + 1, FIELD_TEXT_SIZE - 1);
+            text[FIELD_TEXT_SIZE - 1] = static_cast<char>(c);
+        } else {
+            tooLong = true;
+        }
+        lastKeptExponent = c == 'D' || c == 'd' || c == 'E' || c == 'e';
+    }
+    void keepAll(const char* chars, std::int64_t count) {
+        for (std::int64_t k = 0; k < count; ++k) keep(static_cast<unsigned char>(chars[k]));
+    }
+};
+
+}  // namespace
 
 int RecordIoEngine::readRecordChar() {
     if (inColumn_ < inMaxColumn_) return static_cast<unsigned char>(inRecord_[static_cast<std::size_t>(inColumn_++)]);
@@ -33,6 +71,76 @@ int RecordIoEngine::readRecordChar() {
     inRecord_[static_cast<std::size_t>(inMaxColumn_++)] = static_cast<char>(c);
     ++inColumn_;
     return c;
+}
+
+void RecordIoEngine::takeBufferedChars(std::string_view bytes, std::size_t count) {
+    if (count == 0) return;
+    if (unit_->refills != refillsAtStart_) {
+        blockStartColumn_ = inMaxColumn_;
+        refillsAtStart_ = unit_->refills;
+    }
+    const auto end = static_cast<std::size_t>(inMaxColumn_) + count;
+    while (inRecord_.size() < end) inRecord_.resize(std::max<std::size_t>(inRecord_.size() * 2, 1024));
+    std::memcpy(inRecord_.data() + inMaxColumn_, bytes.data(), count);
+    inMaxColumn_ += static_cast<std::int64_t>(count);
+    inColumn_ = inMaxColumn_;
+    input_.takeBuffered(count);
+}
+
+std::int64_t RecordIoEngine::takeNumericField(std::int64_t width) {
+    if (width <= 0) return 0;
+    if (inColumn_ == inMaxColumn_ && !inRecordEnded_) {
+        // The field's characters straight from the unit's buffer, when the
+        // field ends there.
+        const std::string_view bytes = input_.bufferedBytes();
+        const std::size_t limit = std::min<std::size_t>(static_cast<std::size_t>(width), bytes.size());
+        const char* const chars = bytes.data();
+        std::size_t k = 0;
+        while (k < limit && chars[k] != ',' && chars[k] != '\r' && chars[k] != '\n') ++k;
+        if (k < limit || k == static_cast<std::size_t>(width)) {
+            const bool comma = k < limit && chars[k] == ',';
+            takeBufferedChars(bytes, comma ? k + 1 : k);
+            // The CR or LF that ends the record is left in place.
+            if (k < limit && !comma) inRecordEnded_ = true;
+            return static_cast<std::int64_t>(k);
+        }
+    }
+    std::int64_t n = 0;
+    for (; n < width; ++n) {
+        int c = readRecordChar();
+        if (c < 0 || c == ',') break;
+    }
+    return n;
+}
+
+void RecordIoEngine::readIntegerField(std::int32_t width, std::int32_t size, char* element) {
+    const std::int64_t from = inColumn_;
+    const std::int64_t n = takeNumericField(width);
+    convertIntegerText(inRecord_.data() + from, n, interpreter_.blankZero(), size, element);
+}
+
+void RecordIoEngine::convertIntegerText(const char* chars, std::int64_t count, bool blankZero,
+                                        std::int32_t size, char* element) {
+    FieldText field;
+    field.blankZero = blankZero;
+    field.keepAll(chars, count);
+    storeIntegerText(field.text, field.length, field.tooLong, size, element);
+}
+
+void RecordIoEngine::storeIntegerText(const char* text, std::int64_t length, bool tooLong,
+                                      std::int32_t size, char* element) {
+    if (tooLong) {
+        // Only the digits and sign of an over-long text decide its error.
+        bool digits = true;
+        for (std::int64_t i = 0; i < length; ++i) {
+            const char c = text[i];
+            if (!(c >= '0' && c <= '9') && !(i == 0 && (c == '+' || c == '-'))) digits = false;
+        }
+        runTimeError(digits ? ERR_INTEGER_OVERFLOW : ERR_INVALID_INTEGER);
+    }
+    const IntegerConversion r = parseIntegerText(text, static_cast<std::size_t>(length));
+    if (r.error) runTimeError(r.error);
+    storeIntegerElement(r.value, size, element);
 }
 
 void RecordIoEngine::carryOutMove() {
@@ -70,6 +178,17 @@ void RecordIoEngine::beginFormattedRead(int unit, FormatProgram program,
 }
 
 void RecordIoEngine::continueFormattedRead(std::span<const ItemDescriptor> items) {
+    if (items.size() == 1 && items.front().count == 1) {
+        // One element, as the cells of a table row are passed.
+        readElement(items.front(), static_cast<char*>(items.front().address));
+    } else {
+        readItems(items);
+    }
+}
+
+// Subtle: kept out of line, so that continueFormattedRead passes a single
+// element on without a frame of its own.
+[[gnu::noinline]] void RecordIoEngine::readItems(std::span<const ItemDescriptor> items) {
     for (const ItemDescriptor& item : items) {
         char* p = static_cast<char*>(item.address);
         for (std::int32_t i = 0; i < item.count; ++i) {
@@ -86,12 +205,113 @@ void RecordIoEngine::endFormattedRead() {
     statement_ = StatementKind::none;
 }
 
+inline void RecordIoEngine::storeIntegerElement(std::int32_t value, std::int32_t size, char* element) {
+    if (size == 4) {
+        std::memcpy(element, &value, 4);
+    } else if (size == 2) {
+        if (value < INT16_MIN || value > INT16_MAX) runTimeError(ERR_INTEGER_OVERFLOW);
+        const auto v = static_cast<std::int16_t>(value);
+        std::memcpy(element, &v, 2);
+    } else {
+        if (value < INT8_MIN || value > INT8_MAX) runTimeError(ERR_INTEGER_OVERFLOW);
+        element[0] = static_cast<char>(value);
+    }
+}
+
+inline bool RecordIoEngine::takePlainIntegerField(std::int32_t width, bool blankZero,
+                                                  std::int32_t& value) {
+    if (width <= 0 || width > SCANNED_FIELD_LIMIT || inColumn_ != inMaxColumn_ || inRecordEnded_)
+        return false;
+    // Asking for the bytes refills the buffer or checks a record's start,
+    // as asking for the field's first character would.
+    const std::string_view bytes = input_.bufferedBytes();
+    const auto limit = std::min<std::size_t>(static_cast<std::size_t>(width), bytes.size());
+    const char* const chars = bytes.data();
+    std::size_t k = 0;
+    while (k < limit && chars[k] == ' ') ++k;
+    bool sign = false;
+    bool negative = false;
+    if (k < limit && (chars[k] == '+' || chars[k] == '-')) {
+        sign = true;
+        negative = chars[k] == '-';
+        ++k;
+    }
+    std::uint64_t magnitude = 0;
+    for (; k < limit; ++k) {
+        const auto digit = static_cast<unsigned>(static_cast<unsigned char>(chars[k]) - '0');
+        if (digit > 9U) break;
+        magnitude = magnitude * 10U + digit;
+    }
+    // Blanks among the digits, by the blank mode.
+    for (; k < limit; ++k) {
+        const auto c = static_cast<unsigned char>(chars[k]);
+        const auto digit = static_cast<unsigned>(c - '0');
+        if (digit <= 9U) {
+            magnitude = magnitude * 10U + digit;
+        } else if (c == ' ' || c == '\t') {
+            if (blankZero) magnitude *= 10U;
+        } else if ((c == '+' || c == '-') && !sign && magnitude == 0) {
+            sign = true;
+            negative = c == '-';
+        } else {
+            break;
+        }
+    }
+    // The field ends within the buffer: after its width, at a comma (taken
+    // with it), or at the end of the record (left in place).
+    const char stop = k < limit ? chars[k] : '\0';
+    const bool recordEnd = stop == '\r' || stop == '\n';
+    if (k != static_cast<std::size_t>(width) && stop != ',' && !recordEnd) return false;
+    // A value too large is left to the conversion of the text, with its error.
+    if (magnitude > 2147483647U) return false;
+    const std::size_t count = stop == ',' ? k + 1 : k;
+    const auto end = static_cast<std::size_t>(inMaxColumn_) + count;
+    // Copied into the record as one or two words: what lands beyond the
+    // record's last column is never read. Else the field takes the general way.
+    const std::size_t words = count <= 8 ? 8 : 16;
+    if (count > 16 || bytes.size() < words || inRecord_.size() < end - count + words) return false;
+    if (count > 0) {
+        if (unit_->refills != refillsAtStart_) {
+            blockStartColumn_ = inMaxColumn_;
+            refillsAtStart_ = unit_->refills;
+        }
+        char* const copy = inRecord_.data() + inMaxColumn_;
+        std::memcpy(copy, chars, 8);
+        if (words == 16) std::memcpy(copy + 8, chars + 8, 8);
+        inMaxColumn_ = static_cast<std::int64_t>(end);
+        inColumn_ = inMaxColumn_;
+        input_.takeBuffered(count);
+    }
+    if (recordEnd) inRecordEnded_ = true;
+    const auto v = static_cast<std::int32_t>(magnitude);
+    value = negative ? -v : v;
+    return true;
+}
+
 void RecordIoEngine::readElement(const ItemDescriptor& item, char* element) {
     DataDescriptor d;
     bool have = interpreter_.nextDescriptor(*this, d);
     std::uint8_t code = have ? d.code : 0;
     carryOutMove();
-    std::int32_t size = item.elementSize;
+    if (code == EDIT_I && item.type == ElementType::integer && !positionedMode_) {
+        // A field of blanks and digits, with a sign before its first digit,
+        // gives the value its text would give; when it lies in the unit's
+        // buffer it is converted as it is scanned there. Leading zeros, and
+        // blanks before anything was kept, carry nothing either way.
+        std::int32_t value = 0;
+        if (takePlainIntegerField(d.w, interpreter_.blankZero(), value)) {
+            storeIntegerElement(value, item.elementSize, element);
+        } else {
+            readIntegerField(d.w, item.elementSize, element);
+        }
+        return;
+    }
+    editElement(item, element, d, code);
+}
+
+void RecordIoEngine::editElement(const ItemDescriptor& item, char* element, const DataDescriptor& d,
+                                 std::uint8_t code) {
+    const std::int32_t size = item.elementSize;
 
     // The characters of a field: up to `width` of them, stopping at the end of
     // the record. In positioned mode all of them are taken first.
@@ -106,36 +326,15 @@ void RecordIoEngine::readElement(const ItemDescriptor& item, char* element) {
         return n;
     };
 
-    // Numeric text of a field: blanks by the blank mode, the first "0" dropped,
-    // a comma ending the field.
-    char text[FIELD_TEXT_SIZE];
-    std::int64_t textLength = 0;
-    bool tooLong = false;
-    // keepLast: a text longer than the area keeps its rightmost characters (Z).
+    // Numeric text of a field, a comma ending the field.
+    FieldText field;
     auto numericField = [&](std::int64_t width, bool blankZero, bool keepLast = false) {
-        bool lastKeptExponent = false;
-        auto keep = [&](int c) {
-            if (c == ' ' || c == '\t') {
-                if (!blankZero || lastKeptExponent) return;
-                c = '0';
-            }
-            if (c == '0' && textLength == 0) return;
-            if (textLength < FIELD_TEXT_SIZE) {
-                text[textLength++] = static_cast<char>(c);
-            } else if (keepLast) {
-                std::memmove(text, text + 1, FIELD_TEXT_SIZE - 1);
-                text[FIELD_TEXT_SIZE - 1] = static_cast<char>(c);
-            } else {
-                tooLong = true;
-            }
-            lastKeptExponent = c == 'D' || c == 'd' || c == 'E' || c == 'e';
-        };
+        field.blankZero = blankZero;
+        field.keepLast = keepLast;
         if (!positionedMode_) {
-            for (std::int64_t k = 0; k < width; ++k) {
-                int c = readRecordChar();
-                if (c < 0 || c == ',') break;
-                keep(c);
-            }
+            const std::int64_t from = inColumn_;
+            const std::int64_t n = takeNumericField(width);
+            field.keepAll(inRecord_.data() + from, n);
             return;
         }
         for (std::int64_t k = 0; k < width; ++k) {
@@ -148,23 +347,11 @@ void RecordIoEngine::readElement(const ItemDescriptor& item, char* element) {
                 }
                 break;
             }
-            keep(c);
+            field.keep(c);
         }
     };
-
-    auto storeInteger = [&](std::int64_t value) {
-        if (size == 4) {
-            std::int32_t v = static_cast<std::int32_t>(value);
-            std::memcpy(element, &v, 4);
-        } else if (size == 2) {
-            if (value < INT16_MIN || value > INT16_MAX) runTimeError(ERR_INTEGER_OVERFLOW);
-            std::int16_t v = static_cast<std::int16_t>(value);
-            std::memcpy(element, &v, 2);
-        } else {
-            if (value < INT8_MIN || value > INT8_MAX) runTimeError(ERR_INTEGER_OVERFLOW);
-            element[0] = static_cast<char>(value);
-        }
-    };
+    const char* const text = field.text;
+    const std::int64_t& textLength = field.length;
 
     if (code == EDIT_Z) {
         numericField(d.w, true, true);
@@ -205,18 +392,10 @@ void RecordIoEngine::readElement(const ItemDescriptor& item, char* element) {
 
     switch (item.type) {
     case ElementType::integer: {
+        // Outside positioned mode I fields were read above.
         if (code != EDIT_I) runTimeError(ERR_EXPECTED_I);
         numericField(d.w, interpreter_.blankZero());
-        if (tooLong) {
-            bool digits = true;
-            for (std::int64_t i = 0; i < textLength; ++i)
-                if (!(text[i] >= '0' && text[i] <= '9') && !(i == 0 && (text[i] == '+' || text[i] == '-')))
-                    digits = false;
-            runTimeError(digits ? ERR_INTEGER_OVERFLOW : ERR_INVALID_INTEGER);
-        }
-        IntegerConversion r = parseIntegerText(text, static_cast<std::size_t>(textLength));
-        if (r.error) runTimeError(r.error);
-        storeInteger(r.value);
+        storeIntegerText(text, textLength, field.tooLong, size, element);
         return;
     }
     case ElementType::character: {
@@ -228,7 +407,7 @@ void RecordIoEngine::readElement(const ItemDescriptor& item, char* element) {
         if (code != EDIT_D && code != EDIT_E && code != EDIT_F && code != EDIT_G)
             runTimeError(ERR_EXPECTED_REAL_DESCRIPTOR);
         numericField(d.w, interpreter_.blankZero());
-        if (tooLong) runTimeError(ERR_INVALID_REAL);
+        if (field.tooLong) runTimeError(ERR_INVALID_REAL);
         RealConversion r = parseRealText(text, static_cast<std::size_t>(textLength),
                                          interpreter_.scaleFactor(), d.d);
         if (r.error) runTimeError(r.error);

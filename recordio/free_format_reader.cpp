@@ -1,10 +1,12 @@
 // The free-format (list-directed) READ statement: separators, repeats, nulls, slash.
 #include "recordio/free_format_reader.h"
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "recordio/error_catalogue.h"
 #include "recordio/number_text.h"
@@ -18,6 +20,20 @@ constexpr int LF = 10;
 constexpr int TAB = 9;
 
 bool isRecordEnd(int c) { return c == CR || c == LF; }
+
+// What a character that ends a plain value makes the separator: a blank for
+// blank and TAB, the comma or slash itself, LF for a line end (CR or LF);
+// 0 for a character that does not end such a value.
+constexpr auto PLAIN_VALUE_END = [] {
+    std::array<char, 256> ends{};
+    ends[' '] = ' ';
+    ends[TAB] = ' ';
+    ends[','] = ',';
+    ends['/'] = '/';
+    ends[CR] = '\n';
+    ends[LF] = '\n';
+    return ends;
+}();
 
 template <typename T>
 void storeBytes(char* element, T value) {
@@ -36,7 +52,83 @@ void FreeFormatReader::begin(InputSource& source) {
     recordDone_ = false;
 }
 
+void FreeFormatReader::scanValue(const ItemDescriptor& item, char* element) {
+    if (repeatLeft_ > 0) {
+        // The value of a pending repeat is stored again; a null one stores nothing.
+        --repeatLeft_;
+        if (valueLength_ > 0) storeValue(item, element);
+        return;
+    }
+
+    // Most values are an optional sign and up to nine digits, ended by a
+    // blank, comma, slash or line end: these are scanned in place in the
+    // source's buffer. Anything else goes to the general scan, with at most
+    // the blanks before the value taken.
+    const std::string_view bytes = source_->bufferedBytes();
+    const char* const begin = bytes.data();
+    const char* const end = begin + bytes.size();
+    const char* p = begin;
+    // Blanks before a value are passed over.
+    while (p < end && static_cast<unsigned char>(*p) <= ' ' && (*p == ' ' || *p == TAB)) ++p;
+    const char* const start = p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+    const char* const digits = p;
+    // Wraps for long runs of digits; used only for runs short enough not to.
+    std::uint32_t magnitude = 0;
+    for (; p < end; ++p) {
+        const auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(*p) - '0');
+        if (digit > 9U) break;
+        magnitude = magnitude * 10U + digit;
+    }
+    // Subtle: a value that reaches the end of the buffer may go on in the
+    // next block, which only the general scan refills.
+    const char ender = p < end ? PLAIN_VALUE_END[static_cast<unsigned char>(*p)] : '\0';
+    const std::ptrdiff_t length = p - start;
+    if (ender == '\0' || length == 0 || length > VALUE_TEXT_SIZE) {
+        scanGeneralValue(item, element, static_cast<std::size_t>(start - begin));
+        return;
+    }
+
+    // The value ends here; a line end counts as a blank and finishes its
+    // record, so that the statement's end does not skip it again.
+    const bool lineEnd = ender == '\n';
+    separator_ = lineEnd ? ' ' : ender;
+    recordDone_ = lineEnd;
+    const std::size_t taken = static_cast<std::size_t>(p - begin) + (lineEnd ? 0U : 1U);
+    // Up to nine digits for a 4-byte integer: the value is at hand and fits.
+    const auto digitCount = static_cast<std::size_t>(p - digits);
+    if (item.type == ElementType::integer && item.elementSize == 4 && digitCount - 1 < 9) {
+        source_->takeBuffered(taken);
+        if (lineEnd) source_->skipRestOfRecord();
+        const auto value = static_cast<std::int32_t>(magnitude);
+        storeBytes(element, negative ? -value : value);
+        return;
+    }
+    // Subtle: the text is kept before the rest of the record is skipped,
+    // which may refill the buffer it lies in.
+    scanState_ = ScanState::plain;
+    std::memcpy(valueText_, start, static_cast<std::size_t>(length));
+    valueLength_ = static_cast<std::int16_t>(length);
+    source_->takeBuffered(taken);
+    if (lineEnd) source_->skipRestOfRecord();
+    storeValue(item, element);
+}
+
 void FreeFormatReader::transfer(std::span<const ItemDescriptor> items) {
+    if (items.size() == 1 && items.front().count == 1) {
+        // One element, as the cells of a table row are passed.
+        if (separator_ == '/' && repeatLeft_ == 0) return;
+        scanValue(items.front(), static_cast<char*>(items.front().address));
+    } else {
+        transferItems(items);
+    }
+}
+
+void FreeFormatReader::transferItems(std::span<const ItemDescriptor> items) {
     for (const ItemDescriptor& item : items) {
         if (item.count <= 0) continue;
         // A complex element is two components of elementSize bytes each.
@@ -59,14 +151,9 @@ void FreeFormatReader::end() {
     source_ = nullptr;
 }
 
-void FreeFormatReader::scanValue(const ItemDescriptor& item, char* element) {
-    if (repeatLeft_ > 0) {
-        // The value of a pending repeat is stored again; a null one stores nothing.
-        --repeatLeft_;
-        if (valueLength_ > 0) storeValue(item, element);
-        return;
-    }
-
+void FreeFormatReader::scanGeneralValue(const ItemDescriptor& item, char* element,
+                                        std::size_t blanks) {
+    if (blanks > 0) source_->takeBuffered(blanks);
     recordDone_ = false;
     scanState_ = ScanState::plain;
     commaAt_ = -1;
@@ -221,7 +308,11 @@ void FreeFormatReader::storeInteger(const ItemDescriptor& item, char* element) {
     const IntegerConversion conversion =
         parseIntegerText(valueText_, static_cast<std::size_t>(valueLength_));
     if (conversion.error != 0) source_->raise(conversion.error);
-    const std::int32_t value = conversion.value;
+    storeIntegerValue(item, element, conversion.value);
+}
+
+void FreeFormatReader::storeIntegerValue(const ItemDescriptor& item, char* element,
+                                         std::int32_t value) {
     switch (item.elementSize) {
     case 1:
         if (value < INT8_MIN || value > INT8_MAX) source_->raise(ERR_INTEGER_OVERFLOW);

@@ -33,7 +33,12 @@ public:
     void end();
 
 private:
+    void transferItems(std::span<const ItemDescriptor> items);
     void scanValue(const ItemDescriptor& item, char* element);
+    // Any value, character by character (scanValue takes the common ones in
+    // place in the source's buffer), after the first `blanks` buffered bytes,
+    // blanks that scanValue has passed over.
+    void scanGeneralValue(const ItemDescriptor& item, char* element, std::size_t blanks);
     // A line end met while scanning: finishes its record.
     void leaveRecord();
     void appendToValue(ElementType type, char c);
@@ -41,6 +46,8 @@ private:
     int tooLongError(ElementType type) const;
     void storeValue(const ItemDescriptor& item, char* element);
     void storeInteger(const ItemDescriptor& item, char* element);
+    // Stores a converted integer, if it fits the element (else F6100).
+    void storeIntegerValue(const ItemDescriptor& item, char* element, std::int32_t value);
     void storeReal(const ItemDescriptor& item, char* element);
     void storeRealComponent(std::int32_t size, char* component, const char* text,
                             std::size_t length);

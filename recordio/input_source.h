@@ -1,6 +1,9 @@
 // The record input layer as the statement readers see it.
 #pragma once
 
+#include <cstddef>
+#include <string_view>
+
 namespace peltovar {
 
 // Characters of a unit's input, record by record. A record ends at its first
@@ -17,6 +20,19 @@ public:
     virtual void skipRestOfRecord() = 0;
     // Raises the run-time error of the statement under way; never returns.
     [[noreturn]] virtual void raise(int errorNumber) = 0;
+
+    // The bytes held in the buffer from the next one on, for a reader that
+    // scans them in place instead of asking for them one by one. Asking is
+    // taking the next byte without moving past it: the buffer is refilled,
+    // and a record's first byte checked, as nextInputChar does, with the same
+    // errors. The bytes may run on past the record's end: a reader stops at
+    // the first CR or LF. Empty when the source keeps no such buffer; the
+    // reader then goes byte by byte.
+    virtual std::string_view bufferedBytes();
+    // Moves past the first `count` bytes of bufferedBytes(), none of which
+    // may be an LF (a record end is always taken with nextInputChar or
+    // skipRestOfRecord).
+    virtual void takeBuffered(std::size_t count);
 };
 
 }  // namespace peltovar

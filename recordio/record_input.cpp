@@ -13,6 +13,10 @@ constexpr char CTRL_Z = 26;
 bool junk(char c) { return c == CTRL_Z || c == '\0'; }
 }  // namespace
 
+// Sources without a buffer of their own offer no bytes to scan in place.
+std::string_view InputSource::bufferedBytes() { return {}; }
+void InputSource::takeBuffered(std::size_t) {}
+
 void UnitInput::raise(int errorNumber) { engine_.runTimeError(errorNumber); }
 
 void UnitInput::refill() {
@@ -93,27 +97,35 @@ void UnitInput::refill() {
     ++e.refills;
 }
 
-int UnitInput::nextInputChar() {
+void UnitInput::checkRecordStart() {
+    // A line whose last character before its line end is Ctrl-Z ends the input.
     UnitEntry& e = *entry_;
-    if (e.position > e.last) refill();
-    if (e.atRecordStart) {
-        // A line whose last character before its line end is Ctrl-Z ends the input.
-        e.atRecordStart = false;
-        const char* buf = e.inBuffer.data();
-        const void* lf = std::memchr(buf + e.position, '\n',
-                                     static_cast<std::size_t>(e.last - e.position + 1));
-        if (lf) {
-            long k = static_cast<const char*>(lf) - buf;
-            if (k - 1 >= e.position && buf[k - 1] == '\r') --k;
-            if (k - 1 >= e.position && buf[k - 1] == CTRL_Z) {
-                e.atEnd = true;
-                raise(ERR_END_OF_FILE);
-            }
+    e.atRecordStart = false;
+    const char* buf = e.inBuffer.data();
+    const void* lf = std::memchr(buf + e.position, '\n',
+                                 static_cast<std::size_t>(e.last - e.position + 1));
+    if (lf) {
+        long k = static_cast<const char*>(lf) - buf;
+        if (k - 1 >= e.position && buf[k - 1] == '\r') --k;
+        if (k - 1 >= e.position && buf[k - 1] == CTRL_Z) {
+            e.atEnd = true;
+            raise(ERR_END_OF_FILE);
         }
     }
+}
+
+int UnitInput::nextInputChar() {
+    prepareNextByte();
+    UnitEntry& e = *entry_;
     char c = e.inBuffer[static_cast<std::size_t>(e.position++)];
     if (c == '\n') e.atRecordStart = true;
     return static_cast<unsigned char>(c);
+}
+
+std::string_view UnitInput::preparedBytes() {
+    prepareNextByte();
+    const UnitEntry& e = *entry_;
+    return {e.inBuffer.data() + e.position, static_cast<std::size_t>(e.last - e.position + 1)};
 }
 
 void UnitInput::ungetInputChar() {

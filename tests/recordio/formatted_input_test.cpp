@@ -24,6 +24,8 @@ namespace {
 // Elements start with this mark, so that an element no READ reached shows as "?".
 constexpr std::int32_t MARK = -999999;
 
+const std::string DATA_END_REPORT = report("F6501: READ(data.txt)", "end of file encountered");
+
 // The shared logged run over a data file, with formatted reads of integers
 // and of a text element.
 struct EngineRun : peltovar::testing::LoggedRun {
@@ -190,6 +192,181 @@ TEST(FormattedInput, RecordsReversionAndMoves) {
                                       run.readText(9, "(A4)", 4);
                                   })),
                   "");
+    }
+}
+
+// Fields that lie in the unit's buffer are converted as they are scanned
+// there; these are the fields next to that way and beyond it.
+TEST(FormattedInput, IntegerFieldsScannedInPlace) {
+    const std::string invalid = report("F6101: READ(data.txt)", "invalid INTEGER");
+    const std::string overflow = report("F6100: READ(data.txt)", "INTEGER overflow on input");
+    const RowCase cases[] = {
+        {"(I10)", "2147483647\n", 1, "[2147483647]"},
+        {"(I10)", "2147483648\n", 1, "[?]" + overflow},
+        {"(I11)", "-2147483647\n", 1, "[-2147483647]"},
+        {"(I11)", "-2147483648\n", 1, "[?]" + overflow},
+        {"(I18)", "999999999999999999\n", 1, "[?]" + overflow},
+        {"(I18)", "000000000000000042\n", 1, "[42]"},
+        {"(I19)", "0000000000000000042\n", 1, "[42]"},
+        {"(I19)", "   -00000000000042\n", 1, "[-42]"},
+        // A sign counts only before anything of the text is kept; leading
+        // zeros and blanks keep nothing.
+        {"(I4)", "0-5 \n", 1, "[-5]"},
+        {"(I4)", "00+5\n", 1, "[5]"},
+        {"(I4)", " -0 \n", 1, "[0]"},
+        {"(I4)", "  - \n", 1, "[0]"},
+        {"(I4)", "+-5 \n", 1, "[?]" + invalid},
+        {"(I4)", "5-  \n", 1, "[?]" + invalid},
+        {"(I4)", "-0-5\n", 1, "[?]" + invalid},
+        {"(I4)", "1x  \n", 1, "[?]" + invalid},
+        {"(BZ,I4)", " 1 2\n", 1, "[102]"},
+        {"(BZ,I4)", "1\t  \n", 1, "[1000]"},
+        {"(BZ,I4)", "  -7\n", 1, "[-7]"},
+        {"(BZ,I4)", "0 -7\n", 1, "[-7]"},
+        {"(BZ,I4)", "1 -7\n", 1, "[?]" + invalid},
+        {"(BZ,I10)", "1         \n", 1, "[1000000000]"},
+        {"(BZ,I11)", "1          \n", 1, "[?]" + overflow},
+        // A comma ends a field and is taken with it; a line end ends it and is not.
+        {"(3I4)", "1,23,456\n", 3, "[1 23 456]"},
+        {"(3I4)", ",,\n", 3, "[0 0 0]"},
+        {"(3I4)", "  12  3\nnext\n", 3, "[12 3 0]"},
+        {"(3I4)", "  12\r  99\nnext\n", 3, "[12 0 0]"},
+        {"(2I9)", "       12\n       34\n", 2, "[12 0]"},
+        {"(2I3)", "", 2, "[? ?]" + DATA_END_REPORT},
+        {"(I6)", "  12.5\n", 1, "[?]" + invalid},
+        {"(I6)", ".   12\n", 1, "[?]" + invalid},
+        {"(I6)", "\x1a   12\n", 1, "[?]" + invalid},
+        {"(I6)", "  #FF \n", 1, "[255]"},
+        {"(I6)", "  16#F\n", 1, "[15]"},
+        {"(I6)", "  1E2 \n", 1, "[?]" + invalid},
+        {"(I8)", " 1 2 3 4\n", 1, "[1234]"},
+        {"(BZ,I8)", " 1 2 3 4\n", 1, "[1020304]"},
+        {"(2I16)", "99999999999999991234567890123456\n", 2, "[? ?]" + overflow},
+        {"(I16)", "0000002147483647\n", 1, "[2147483647]"},
+        {"(I17)", "00000002147483647\n", 1, "[2147483647]"},
+    };
+    for (const RowCase& c : cases) {
+        SCOPED_TRACE(c.format + std::string(" [") + c.data + "]");
+        EXPECT_EQ(firstDifference(c.expected, runIntegers(c.data, c.format, c.count)), "");
+        // The same after a first READ, with lines after the record: the
+        // fields are then in the buffer with room to spare.
+        if (c.data.empty()) continue;
+        EngineRun run("7\n" + c.data + "following line\n");
+        const std::string log = run([&](RecordIo&) {
+            run.readIntegers(9, "(I1)", 1);
+            run.readIntegers(9, c.format, c.count);
+        });
+        EXPECT_EQ(firstDifference("[7]" + c.expected, log), "");
+    }
+}
+
+TEST(FormattedInput, NarrowIntegerElementsTakeOnlyValuesThatFit) {
+    struct Narrow {
+        std::int32_t size;
+        const char* line;
+        std::int32_t value;  // 0 and an error for a value that does not fit
+    };
+    const Narrow cases[] = {
+        {1, " 127", 127}, {1, "-128", -128}, {1, " 128", 0}, {1, "16#FF", 0},
+        {2, "-32768", -32768}, {2, " 32767", 32767}, {2, " 32768", 0},
+    };
+    for (const Narrow& c : cases) {
+        SCOPED_TRACE(c.line);
+        EngineRun run(std::string(c.line) + "\n");
+        std::int32_t stored = 0;
+        std::string log = run([&](RecordIo& io) {
+            std::int16_t half = 0;
+            std::int8_t byte = 0;
+            void* address = c.size == 1 ? static_cast<void*>(&byte) : static_cast<void*>(&half);
+            const ItemDescriptor item{ElementType::integer, address, c.size, 1};
+            io.beginFormattedRead(9, run.format("(I6)"), {&item, 1});
+            io.endFormattedRead();
+            stored = c.size == 1 ? byte : half;
+        });
+        if (c.value != 0) {
+            EXPECT_EQ(log, "");
+            EXPECT_EQ(stored, c.value);
+        } else {
+            EXPECT_EQ(log, report("F6100: READ(data.txt)", "INTEGER overflow on input"));
+        }
+    }
+}
+
+TEST(FormattedInput, IntegerFieldsAcrossTheEndsOfBlocks) {
+    // Rows of (20I6) from every place around the end of the first 1,024-byte
+    // block, the last one without its line end.
+    std::string rows;
+    std::string expected = "[]";
+    for (int row = 0; row < 3; ++row) {
+        std::string shown;
+        for (int column = 0; column < 20; ++column) {
+            const int value = (row % 2 == 0 ? 1 : -1) * (row * 1000 + column * 37);
+            char field[8];
+            std::snprintf(field, sizeof field, "%6d", value);
+            rows += field;
+            shown += (column == 0 ? "" : " ") + std::to_string(value);
+        }
+        rows += row == 0 ? "\r\n" : row == 1 ? "\n" : "";
+        expected += "[" + shown + "]";
+    }
+    for (std::size_t offset = 1000; offset <= 1030; ++offset) {
+        SCOPED_TRACE("rows from byte " + std::to_string(offset));
+        EngineRun run(std::string(offset - 1, ' ') + "\n" + rows);
+        std::string log = run([&](RecordIo&) {
+            run.readIntegers(9, "(I6)", 0);
+            for (int row = 0; row < 3; ++row) run.readIntegers(9, "(20I6)", 20);
+        });
+        EXPECT_EQ(firstDifference(expected, log), "");
+    }
+}
+
+TEST(FormattedInput, AMoveLeftRereadsFieldsTakenInPlace) {
+    const RowCase cases[] = {
+        {"(I3,I3,TL6,I6)", "  1  2\nnext\n", 3, "[1 2 12]"},
+        {"(6I1,T1,I6)", "123456\nnext\n", 7, "[1 2 3 4 5 6 123456]"},
+        {"(2I9,T3,I4)", "       12       34\nnext\n", 3, "[12 34 0]"},
+        {"(I2,I2,T2,I2)", "1,23\nnext\n", 3, "[1 23 0]"},
+    };
+    for (const RowCase& c : cases) {
+        SCOPED_TRACE(c.format);
+        EngineRun run(c.data);
+        EXPECT_EQ(firstDifference(c.expected + "[next]", run([&](RecordIo&) {
+                                      run.readIntegers(9, c.format, c.count);
+                                      run.readText(9, "(A4)", 4);
+                                  })),
+                  "");
+    }
+    // Fields taken in place past the end of a block: a move back into that
+    // block has to read the file again, and a comma there is refused. Within
+    // the block the comma ends the field's text. The fields' line begins at
+    // byte 1,300, 748 bytes before the end of the second block; the fields
+    // begin after its first three or four columns, so that one of them does
+    // or does not begin the third block. A first READ of a long line gives
+    // the record room for such lines.
+    const std::string commaRefused =
+        report("F6408: READ(data.txt)", "comma delimiter disabled after left repositioning");
+    const std::string start = std::string(1100, ' ') + "\n" + std::string(198, ' ') + "\n";
+    for (const std::string first : {"1,2", "1,2 "}) {
+        for (const int fields : {200, 248, 249, 300}) {
+            SCOPED_TRACE("[" + first + "] and " + std::to_string(fields) + " fields");
+            const std::string line =
+                first + std::string(static_cast<std::size_t>(fields) * 3, ' ') + "\r\nnext\n";
+            const std::string format = "(T" + std::to_string(first.size() + 1) + "," +
+                                       std::to_string(fields) + "I3,T1,I3)";
+            std::string zeros;
+            for (int i = 0; i < fields; ++i) zeros += "0 ";
+            const bool pastTheBlock = first.size() + static_cast<std::size_t>(fields) * 3 > 748;
+            EngineRun run(start + line);
+            const std::string log = run([&](RecordIo&) {
+                run.readIntegers(9, "(I1100)", 1);
+                run.readIntegers(9, "(I1)", 0);
+                run.readIntegers(9, format, fields + 1);
+            });
+            EXPECT_EQ(firstDifference("[0][]" + (pastTheBlock ? "[" + zeros + "?]" + commaRefused
+                                                               : "[" + zeros + "1]"),
+                                      log),
+                      "");
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -25,13 +26,23 @@ struct RaisedError {
 
 // Input over a string: records end at LF, and data that end without one get
 // a final LF. Reading past the end is the end-of-file error.
+//
+// With a block size the source also offers its bytes to be scanned in place,
+// as a unit's buffer does: up to the end of the current block of that many
+// bytes, so that values meet the end of the buffered bytes at every place.
+// Like a unit's buffer, the block is overwritten when the next one is read.
 class StringSource : public InputSource {
 public:
-    explicit StringSource(std::string data) : data_(std::move(data)) {
+    // No block size: the reader takes every byte with nextInputChar.
+    static constexpr std::size_t UNBUFFERED = 0;
+
+    explicit StringSource(std::string data, std::size_t blockSize = UNBUFFERED)
+        : data_(std::move(data)), blockSize_(blockSize) {
         if (!data_.empty() && data_.back() != '\n') data_ += '\n';
     }
     int nextInputChar() override {
         if (position_ >= data_.size()) throw RaisedError{ERR_END_OF_FILE};
+        if (blockSize_ != UNBUFFERED) loadBlock();
         return static_cast<unsigned char>(data_[position_++]);
     }
     void ungetInputChar() override { --position_; }
@@ -40,14 +51,42 @@ public:
         }
     }
     [[noreturn]] void raise(int errorNumber) override { throw RaisedError{errorNumber}; }
+    std::string_view bufferedBytes() override {
+        if (blockSize_ == UNBUFFERED) return {};
+        // Asking for bytes at the end of the data is asking for the next byte.
+        if (position_ >= data_.size()) throw RaisedError{ERR_END_OF_FILE};
+        loadBlock();
+        return std::string_view(block_).substr(position_ - blockStart_);
+    }
+    void takeBuffered(std::size_t count) override {
+        // A record end is never taken in place.
+        EXPECT_EQ(data_.substr(position_, count).find('\n'), std::string::npos)
+            << "took [" << peltovar::testing::visible(data_.substr(position_, count)) << "]";
+        position_ += count;
+    }
 
     // What the next READ would see.
     std::string rest() const { return data_.substr(position_); }
 
 private:
+    // The block that holds the next byte, in the one buffer of the source.
+    void loadBlock() {
+        const std::size_t start = position_ / blockSize_ * blockSize_;
+        if (start == blockStart_ && !block_.empty()) return;
+        blockStart_ = start;
+        block_.assign(data_, start, blockSize_);
+    }
+
     std::string data_;
+    std::size_t blockSize_;
     std::size_t position_ = 0;
+    std::string block_;
+    std::size_t blockStart_ = 0;
 };
+
+// Sources that a statement should read alike: byte by byte, and in place with
+// blocks of these sizes (a block of one byte ends every value at its end).
+const std::size_t BLOCK_SIZES[] = {StringSource::UNBUFFERED, 1, 2, 3, 4, 5, 7, 11, 1024};
 
 void transferItem(FreeFormatReader& reader, const ItemDescriptor& item) {
     reader.transfer(std::span<const ItemDescriptor>(&item, 1));
@@ -170,14 +209,67 @@ const ReadCase INTEGER_CASES[] = {
 };
 
 TEST(FreeFormatReader, IntegerValues) {
-    for (const ReadCase& c : INTEGER_CASES) {
-        StringSource source(c.input);
-        const std::string input = peltovar::testing::visible(c.input);
-        const std::string values = readIntegers(source, c.count);
-        EXPECT_EQ(values, c.values) << "input [" << input << "]";
-        if (values == c.values && c.values[0] == '[') {
-            EXPECT_EQ(peltovar::testing::visible(source.rest()), peltovar::testing::visible(c.rest))
-                << "input [" << input << "]";
+    for (const std::size_t blockSize : BLOCK_SIZES) {
+        for (const ReadCase& c : INTEGER_CASES) {
+            StringSource source(c.input, blockSize);
+            const std::string input = peltovar::testing::visible(c.input);
+            const std::string values = readIntegers(source, c.count);
+            EXPECT_EQ(values, c.values) << "input [" << input << "], blocks of " << blockSize;
+            if (values == c.values && c.values[0] == '[') {
+                EXPECT_EQ(peltovar::testing::visible(source.rest()),
+                          peltovar::testing::visible(c.rest))
+                    << "input [" << input << "], blocks of " << blockSize;
+            }
+        }
+    }
+}
+
+// Values that a scan in place takes whole, and the ones next to them that it
+// must leave to the character-by-character scan.
+const ReadCase PLAIN_VALUE_CASES[] = {
+    {"127 885 51\nN", 3, "[127 885 51]", "N\n"},
+    {"127\t885,51/9\nN", 4, "[127 885 51 null]", "N\n"},
+    {"+5 -5 -0 +0\nN", 4, "[5 -5 0 0]", "N\n"},
+    {"- + 7\nN", 3, "[0 0 7]", "N\n"},
+    {"0012 000000000\nN", 2, "[12 0]", "N\n"},
+    {"999999999 1000000000\nN", 2, "[999999999 1000000000]", "N\n"},
+    {"-999999999,-1000000000\nN", 2, "[-999999999 -1000000000]", "N\n"},
+    {"0000000002147483647\nN", 1, "[2147483647]", "N\n"},
+    {"00000000002147483648", 1, "F6100"},
+    // A value at the end of its line ends the record: the next READ takes the next line.
+    {"1 2\n3 4\nN", 2, "[1 2]", "3 4\nN\n"},
+    {"1 2\r\n3 4\nN", 2, "[1 2]", "3 4\nN\n"},
+    {"1 2\rskipped 9\n3\nN", 3, "[1 2 3]", "N\n"},
+    {"1 2 \r\n3\nN", 2, "[1 2]", "3\nN\n"},
+    // What a plain value runs into decides whether it is one.
+    {"12x", 1, "F6101"},
+    {"12.5", 1, "F6101"},
+    {"12-3", 1, "F6101"},
+    {"12)", 1, "F6101"},
+    {"12(", 1, "F6101"},
+    {"12'", 1, "F6101"},
+    {"12\x1a", 1, "F6101"},
+    {"1#1", 1, "F6303"},
+    {"2*12 5\nN", 3, "[12 12 5]", "N\n"},
+    {"12*\nN", 2, "[null null]", "N\n"},
+    {"3 ,4\nN", 2, "[3 4]", "N\n"},
+    {"3 ,,4\nN", 3, "[3 null 4]", "N\n"},
+    {"3,\n,4\nN", 3, "[3 null 4]", "N\n"},
+    {"3/4\nN", 2, "[3 null]", "N\n"},
+};
+
+TEST(FreeFormatReader, PlainValuesScannedInPlace) {
+    for (const std::size_t blockSize : BLOCK_SIZES) {
+        for (const ReadCase& c : PLAIN_VALUE_CASES) {
+            StringSource source(c.input, blockSize);
+            const std::string input = peltovar::testing::visible(c.input);
+            const std::string values = readIntegers(source, c.count);
+            EXPECT_EQ(values, c.values) << "input [" << input << "], blocks of " << blockSize;
+            if (values == c.values && c.values[0] == '[') {
+                EXPECT_EQ(peltovar::testing::visible(source.rest()),
+                          peltovar::testing::visible(c.rest))
+                    << "input [" << input << "], blocks of " << blockSize;
+            }
         }
     }
 }
@@ -201,14 +293,17 @@ const ReadCase REAL_CASES[] = {
 };
 
 TEST(FreeFormatReader, RealValues) {
-    for (const ReadCase& c : REAL_CASES) {
-        StringSource source(c.input);
-        const std::string input = peltovar::testing::visible(c.input);
-        const std::string values = readReals(source, c.count);
-        EXPECT_EQ(values, c.values) << "input [" << input << "]";
-        if (values == c.values && c.values[0] == '[') {
-            EXPECT_EQ(peltovar::testing::visible(source.rest()), peltovar::testing::visible(c.rest))
-                << "input [" << input << "]";
+    for (const std::size_t blockSize : BLOCK_SIZES) {
+        for (const ReadCase& c : REAL_CASES) {
+            StringSource source(c.input, blockSize);
+            const std::string input = peltovar::testing::visible(c.input);
+            const std::string values = readReals(source, c.count);
+            EXPECT_EQ(values, c.values) << "input [" << input << "], blocks of " << blockSize;
+            if (values == c.values && c.values[0] == '[') {
+                EXPECT_EQ(peltovar::testing::visible(source.rest()),
+                          peltovar::testing::visible(c.rest))
+                    << "input [" << input << "], blocks of " << blockSize;
+            }
         }
     }
 }
@@ -217,24 +312,43 @@ TEST(FreeFormatReader, ValueAreaBound) {
     // 260 characters fit the value area; one more is an invalid number of
     // the element's class, without writing beyond the area.
     const std::string zeros(260, '0');
-    StringSource fits(zeros + "\nN");
-    EXPECT_EQ(readIntegers(fits, 1), "[0]");
-    StringSource integerTooLong(zeros + "7");
-    EXPECT_EQ(readIntegers(integerTooLong, 1), "F6101");
-    StringSource realTooLong(zeros + "7");
-    EXPECT_EQ(readReals(realTooLong, 1), "F6103");
-    StringSource quotedTooLong("'" + zeros + "7'");
-    EXPECT_EQ(readIntegers(quotedTooLong, 1), "F6504");
+    for (const std::size_t blockSize : BLOCK_SIZES) {
+        SCOPED_TRACE("blocks of " + std::to_string(blockSize));
+        StringSource fits(zeros + "\nN", blockSize);
+        EXPECT_EQ(readIntegers(fits, 1), "[0]");
+        StringSource signedFits("-" + zeros.substr(1) + "\nN", blockSize);
+        EXPECT_EQ(readIntegers(signedFits, 1), "[0]");
+        StringSource integerTooLong(zeros + "7", blockSize);
+        EXPECT_EQ(readIntegers(integerTooLong, 1), "F6101");
+        StringSource realTooLong(zeros + "7", blockSize);
+        EXPECT_EQ(readReals(realTooLong, 1), "F6103");
+        StringSource quotedTooLong("'" + zeros + "7'", blockSize);
+        EXPECT_EQ(readIntegers(quotedTooLong, 1), "F6504");
+    }
+}
+
+TEST(FreeFormatReader, ByteOtherThanADigitInAValue) {
+    // NUL and Ctrl-Z inside a line are characters of the value like any other.
+    for (const std::size_t blockSize : BLOCK_SIZES) {
+        SCOPED_TRACE("blocks of " + std::to_string(blockSize));
+        StringSource nul(std::string("12\0 3\n", 6), blockSize);
+        EXPECT_EQ(readIntegers(nul, 1), "F6101");
+        StringSource nulAlone(std::string("\0 3\n", 4), blockSize);
+        EXPECT_EQ(readIntegers(nulAlone, 1), "F6101");
+    }
 }
 
 TEST(FreeFormatReader, EachReadBeginsAfterTheLastRecordTouched) {
     // The values after the last one wanted are lost; the next READ takes the
     // next line.
-    StringSource source("5 6 7 8 9\n10 11\n12\n");
-    EXPECT_EQ(readIntegers(source, 3), "[5 6 7]");
-    EXPECT_EQ(readIntegers(source, 1), "[10]");
-    EXPECT_EQ(readIntegers(source, 1), "[12]");
-    EXPECT_EQ(source.rest(), "");
+    for (const std::size_t blockSize : BLOCK_SIZES) {
+        SCOPED_TRACE("blocks of " + std::to_string(blockSize));
+        StringSource source("5 6 7 8 9\n10 11\n12\n", blockSize);
+        EXPECT_EQ(readIntegers(source, 3), "[5 6 7]");
+        EXPECT_EQ(readIntegers(source, 1), "[10]");
+        EXPECT_EQ(readIntegers(source, 1), "[12]");
+        EXPECT_EQ(source.rest(), "");
+    }
 }
 
 TEST(FreeFormatReader, ValueEndingAtLineEndLeavesTheNextLine) {
@@ -282,17 +396,20 @@ TEST(FreeFormatReader, NullsKeepTheElementsValues) {
 
 TEST(FreeFormatReader, RowReadOneElementPerTransfer) {
     // A table row is one statement; its values may run over several lines.
-    std::int32_t row[4] = {0, 0, 0, 0};
-    StringSource source("1 2\n\n3\n4 5\nN\n");
-    FreeFormatReader reader;
-    reader.begin(source);
-    for (std::int32_t& element : row) transferItem(reader, ItemDescriptor::integer(&element));
-    reader.end();
-    EXPECT_EQ(row[0], 1);
-    EXPECT_EQ(row[1], 2);
-    EXPECT_EQ(row[2], 3);
-    EXPECT_EQ(row[3], 4);
-    EXPECT_EQ(source.rest(), "N\n");
+    for (const std::size_t blockSize : BLOCK_SIZES) {
+        SCOPED_TRACE("blocks of " + std::to_string(blockSize));
+        std::int32_t row[4] = {0, 0, 0, 0};
+        StringSource source("1 2\n\n3\n4 5\nN\n", blockSize);
+        FreeFormatReader reader;
+        reader.begin(source);
+        for (std::int32_t& element : row) transferItem(reader, ItemDescriptor::integer(&element));
+        reader.end();
+        EXPECT_EQ(row[0], 1);
+        EXPECT_EQ(row[1], 2);
+        EXPECT_EQ(row[2], 3);
+        EXPECT_EQ(row[3], 4);
+        EXPECT_EQ(source.rest(), "N\n");
+    }
 }
 
 TEST(FreeFormatReader, SlashStopsLaterTransfers) {
@@ -335,8 +452,8 @@ TEST(FreeFormatReader, ReadWithoutItemsSkipsOneRecord) {
 // Reads one element of the given type and size from `input`; returns the
 // error as "F6100", or "" and the element's bytes in `element`.
 std::string readOne(const std::string& input, ElementType type, std::int32_t size, void* element,
-                    std::int32_t count = 1) {
-    StringSource source(input);
+                    std::int32_t count = 1, std::size_t blockSize = StringSource::UNBUFFERED) {
+    StringSource source(input, blockSize);
     FreeFormatReader reader;
     try {
         reader.begin(source);
@@ -349,21 +466,24 @@ std::string readOne(const std::string& input, ElementType type, std::int32_t siz
 }
 
 TEST(FreeFormatReader, NarrowIntegersTakeOnlyValuesThatFit) {
-    std::int8_t byte = 0;
-    EXPECT_EQ(readOne("127", ElementType::integer, 1, &byte), "");
-    EXPECT_EQ(byte, 127);
-    EXPECT_EQ(readOne("-128", ElementType::integer, 1, &byte), "");
-    EXPECT_EQ(byte, -128);
-    EXPECT_EQ(readOne("128", ElementType::integer, 1, &byte), "F6100");
-    EXPECT_EQ(readOne("16#FF", ElementType::integer, 1, &byte), "F6100");
-    std::int16_t half[2] = {5, 5};
-    EXPECT_EQ(readOne("-32768 32767", ElementType::integer, 2, half, 2), "");
-    EXPECT_EQ(half[0], -32768);
-    EXPECT_EQ(half[1], 32767);
-    EXPECT_EQ(readOne("32768", ElementType::integer, 2, half), "F6100");
-    std::int32_t word = 0;
-    EXPECT_EQ(readOne("16#FFFFFFFF", ElementType::integer, 4, &word), "");
-    EXPECT_EQ(word, -1);
+    for (const std::size_t blockSize : BLOCK_SIZES) {
+        SCOPED_TRACE("blocks of " + std::to_string(blockSize));
+        std::int8_t byte = 0;
+        EXPECT_EQ(readOne("127", ElementType::integer, 1, &byte, 1, blockSize), "");
+        EXPECT_EQ(byte, 127);
+        EXPECT_EQ(readOne("-128", ElementType::integer, 1, &byte, 1, blockSize), "");
+        EXPECT_EQ(byte, -128);
+        EXPECT_EQ(readOne("128", ElementType::integer, 1, &byte, 1, blockSize), "F6100");
+        EXPECT_EQ(readOne("16#FF", ElementType::integer, 1, &byte, 1, blockSize), "F6100");
+        std::int16_t half[2] = {5, 5};
+        EXPECT_EQ(readOne("-32768 32767", ElementType::integer, 2, half, 2, blockSize), "");
+        EXPECT_EQ(half[0], -32768);
+        EXPECT_EQ(half[1], 32767);
+        EXPECT_EQ(readOne("32768", ElementType::integer, 2, half, 1, blockSize), "F6100");
+        std::int32_t word = 0;
+        EXPECT_EQ(readOne("16#FFFFFFFF", ElementType::integer, 4, &word, 1, blockSize), "");
+        EXPECT_EQ(word, -1);
+    }
 }
 
 TEST(FreeFormatReader, SingleRealsTakeOnlyValuesInSingleRange) {
@@ -373,6 +493,47 @@ TEST(FreeFormatReader, SingleRealsTakeOnlyValuesInSingleRange) {
     EXPECT_EQ(single[1], 3.4e38f);
     EXPECT_EQ(readOne("3.5e38", ElementType::real, 4, single), "F6104");
     EXPECT_EQ(readOne("-1e39", ElementType::real, 4, single), "F6104");
+}
+
+TEST(FreeFormatReader, PlainValuesOfOtherClasses) {
+    // Digits alone are a value of any class; each class stores it its own way.
+    for (const std::size_t blockSize : BLOCK_SIZES) {
+        SCOPED_TRACE("blocks of " + std::to_string(blockSize));
+        double reals[2] = {};
+        EXPECT_EQ(readOne("12 -3\n", ElementType::real, 8, reals, 2, blockSize), "");
+        EXPECT_EQ(reals[0], 12.0);
+        EXPECT_EQ(reals[1], -3.0);
+        char text[3];
+        EXPECT_EQ(readOne("12 \n", ElementType::character, 3, text, 1, blockSize), "");
+        EXPECT_EQ(std::string(text, 3), "12 ");
+        std::int32_t flag = 0;
+        EXPECT_EQ(readOne("12\n", ElementType::logical, 4, &flag, 1, blockSize), "F6504");
+        double pair[2] = {};
+        EXPECT_EQ(readOne("12\n", ElementType::complex, 8, pair, 1, blockSize), "F6504");
+    }
+}
+
+TEST(FreeFormatReader, ValueAtALineEndWhoseRecordGoesOnInTheNextBlock) {
+    // The rest of the record after a CR is skipped from the next block; the
+    // value's text must not be taken from the buffer after that.
+    for (const std::size_t blockSize : BLOCK_SIZES) {
+        SCOPED_TRACE("blocks of " + std::to_string(blockSize));
+        char text[2][3];
+        EXPECT_EQ(readOne("914\r junk over the block\n27 5\n", ElementType::character, 3, text, 2,
+                          blockSize),
+                  "");
+        EXPECT_EQ(std::string(text[0], 3) + std::string(text[1], 3), "91427 ");
+        double reals[2] = {};
+        EXPECT_EQ(readOne("1.5 -25\r junk over the block\n7\n", ElementType::real, 8, reals, 2,
+                          blockSize),
+                  "");
+        EXPECT_EQ(reals[1], -25.0);
+        std::int16_t halves[2] = {};
+        EXPECT_EQ(readOne("1 -25\r junk over the block\n7\n", ElementType::integer, 2, halves, 2,
+                          blockSize),
+                  "");
+        EXPECT_EQ(halves[1], -25);
+    }
 }
 
 TEST(FreeFormatReader, CharacterLogicalAndComplexElements) {

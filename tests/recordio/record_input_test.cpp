@@ -135,6 +135,98 @@ TEST(RecordInput, AFileEndingBeforeTheRowIsCompleteIsTheEndOfFile) {
 }
 
 // ---------------------------------------------------------------------------
+// Values at the ends of the buffer's blocks
+
+// A first line that puts the byte after it at `offset` of the data (its LF
+// included), so that what follows meets the end of a block at every place.
+std::string shiftedTo(std::size_t offset) { return std::string(offset - 1, ' ') + "\n"; }
+
+struct BlockCase {
+    const char* what;
+    std::string rows;  // after the shifting line
+    int count;         // integers per READ
+    int reads;
+    std::string expected;
+};
+
+TEST(RecordInput, FreeFormatValuesAcrossTheEndsOfBlocks) {
+    const std::string rows = "127 885 51\r\n-7,+16 9\n2*4 /\n12\t13 14\n";
+    const BlockCase cases[] = {
+        {"rows", rows, 3, 4, "[127 885 51][-7 16 9][4 4 -1][12 13 14]"},
+        {"last line without a line end", "127 885\n51 2", 2, 3, "[127 885][51 2][-1 -1]" + DATA_END},
+        {"Ctrl-Z after the last line end", "127 885\n51 2\n\x1a\x1a", 2, 3,
+         "[127 885][51 2][-1 -1]" + DATA_END},
+        {"a value over two blocks", std::string(250, '0') + "42 7\n", 2, 1, "[42 7]"},
+    };
+    for (const BlockCase& c : cases) {
+        // The first READ, of no items, takes the shifting line.
+        for (std::size_t offset = 1000; offset <= 1030; ++offset) {
+            SCOPED_TRACE(std::string(c.what) + ", rows from byte " + std::to_string(offset));
+            EngineRun run;
+            run.addFile("data.txt", shiftedTo(offset) + c.rows);
+            std::string log = run([&](RecordIo& io) {
+                io.openUnit(9, "data.txt", OpenStatus::OLD);
+                run.readIntegers(9, 0);
+                for (int i = 0; i < c.reads; ++i) run.readIntegers(9, c.count);
+            });
+            EXPECT_EQ(firstDifference("[]" + c.expected, log), "");
+        }
+    }
+}
+
+TEST(RecordInput, ALineOfADataFileEndingInCtrlZEndsTheInput) {
+    // The line lies whole in one block, at its start and towards its end.
+    for (std::size_t offset : {1u, 500u, 1000u, 1011u}) {
+        SCOPED_TRACE("line from byte " + std::to_string(offset));
+        EngineRun run;
+        run.addFile("data.txt", shiftedTo(offset) + "51 2\x1a\r\n7\n");
+        std::string log = run([&](RecordIo& io) {
+            io.openUnit(9, "data.txt", OpenStatus::OLD);
+            run.readIntegers(9, 0);
+            run.readIntegers(9, 2);
+        });
+        EXPECT_EQ(firstDifference("[][-1 -1]" + DATA_END, log), "");
+    }
+}
+
+TEST(RecordInput, AFileOfExactlyOneBlockWithoutAFinalLineEnd) {
+    // Values that end at bytes 1,023 and 1,024 of the file: the last has no
+    // line end, the reader supplies one after the full block.
+    for (const std::string last : {"7", "78", "-7", "+78"}) {
+        SCOPED_TRACE(last);
+        const std::string data = shiftedTo(1024 - last.size() - 2) + "5 " + last;
+        ASSERT_EQ(data.size(), 1024u);
+        EngineRun run;
+        run.addFile("data.txt", data);
+        std::string log = run([&](RecordIo& io) {
+            io.openUnit(9, "data.txt", OpenStatus::OLD);
+            run.readIntegers(9, 0);
+            run.readIntegers(9, 2);
+            run.readIntegers(9, 1);
+        });
+        EXPECT_EQ(firstDifference("[][5 " + std::to_string(std::stoi(last)) + "][-1]" + DATA_END, log),
+                  "");
+    }
+}
+
+TEST(RecordInput, RedirectedStandardInputAcrossTheEndsOfBlocks) {
+    // The console's buffer holds 132 bytes; a redirected standard input fills it.
+    const std::string rows = "39 53 50\r\n22 17\n52\n";
+    for (std::size_t offset = 120; offset <= 140; ++offset) {
+        SCOPED_TRACE("rows from byte " + std::to_string(offset));
+        EngineRun run;
+        run.platform.standardInput = shiftedTo(offset) + rows;
+        std::string log = run([&](RecordIo&) {
+            run.readIntegers(KEYBOARD, 0);
+            run.readIntegers(KEYBOARD, 3);
+            run.readIntegers(KEYBOARD, 3);
+            run.readIntegers(KEYBOARD, 1);
+        });
+        EXPECT_EQ(firstDifference("[][39 53 50][22 17 52][-1]" + CON_END, log), "");
+    }
+}
+
+// ---------------------------------------------------------------------------
 // The console
 
 struct TypedCase {
