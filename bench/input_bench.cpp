@@ -1,9 +1,15 @@
-// Reading one row of 20 integers: the free-format reader alone, and free-format
-// and formatted (20I6) READ statements through the engine from a data file.
+// Reading one row of 20 integers: the free-format reader alone (taking the
+// bytes one by one, and scanning them in place in blocks as a unit's buffer
+// offers them), and free-format and formatted (20I6) READ statements through
+// the engine from a data file.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_support.h"
@@ -27,10 +33,46 @@ std::string rows(std::string (*row)(int)) {
     return text;
 }
 
+// Records served over and over in blocks of 1,024 bytes, offered to be
+// scanned in place as a unit's buffer offers them.
+class BufferedCyclingSource : public InputSource {
+public:
+    static constexpr std::size_t BLOCK_SIZE = 1024;
+
+    explicit BufferedCyclingSource(std::string records) : text_(std::move(records)) {}
+    int nextInputChar() override {
+        if (position_ == blockEnd()) nextBlock();
+        return static_cast<unsigned char>(text_[position_++]);
+    }
+    void ungetInputChar() override { --position_; }
+    void skipRestOfRecord() override {
+        while (nextInputChar() != '\n') {
+        }
+    }
+    [[noreturn]] void raise(int errorNumber) override { throw bench::ReadFailed(errorNumber); }
+    std::string_view bufferedBytes() override {
+        if (position_ == blockEnd()) nextBlock();
+        return std::string_view(text_).substr(position_, blockEnd() - position_);
+    }
+    void takeBuffered(std::size_t count) override { position_ += count; }
+
+private:
+    std::size_t blockEnd() const { return std::min(blockStart_ + BLOCK_SIZE, text_.size()); }
+    void nextBlock() {
+        blockStart_ = blockEnd() == text_.size() ? 0 : blockEnd();
+        position_ = blockStart_;
+    }
+
+    std::string text_;
+    std::size_t blockStart_ = 0;
+    std::size_t position_ = 0;
+};
+
 // The reader over an in-memory source. Argument: 1 passes the row as one item
 // of 20 elements, 0 as 20 items of one element (as the table is read).
-void BM_FreeFormatReaderRow(benchmark::State& state) {
-    bench::CyclingSource source(rows(bench::freeFormatRow));
+template <typename Source>
+void freeFormatReaderRow(benchmark::State& state) {
+    Source source(rows(bench::freeFormatRow));
     FreeFormatReader reader;
     std::int32_t row[COLUMNS] = {};
     const bool oneItem = state.range(0) != 0;
@@ -55,7 +97,18 @@ void BM_FreeFormatReaderRow(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * COLUMNS);
     state.SetLabel(oneItem ? "one item" : "20 items");
 }
+
+// The bytes taken one by one (the general scan).
+void BM_FreeFormatReaderRow(benchmark::State& state) {
+    freeFormatReaderRow<bench::CyclingSource>(state);
+}
 BENCHMARK(BM_FreeFormatReaderRow)->ArgName("oneItem")->Arg(0)->Arg(1);
+
+// The bytes scanned in place, as from a unit's buffer.
+void BM_FreeFormatReaderRowInPlace(benchmark::State& state) {
+    freeFormatReaderRow<BufferedCyclingSource>(state);
+}
+BENCHMARK(BM_FreeFormatReaderRowInPlace)->ArgName("oneItem")->Arg(0)->Arg(1);
 
 // One READ statement of a table row through the engine, the cells passed one
 // element per call as the table reader passes them.
