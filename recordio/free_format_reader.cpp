@@ -44,6 +44,7 @@ void storeBytes(char* element, T value) {
 
 void FreeFormatReader::begin(InputSource& source) {
     source_ = &source;
+    ahead_ = {};
     separator_ = ',';
     repeatLeft_ = 0;
     valueLength_ = 0;
@@ -64,7 +65,7 @@ void FreeFormatReader::scanValue(const ItemDescriptor& item, char* element) {
     // blank, comma, slash or line end: these are scanned in place in the
     // source's buffer. Anything else goes to the general scan, with at most
     // the blanks before the value taken.
-    const std::string_view bytes = source_->bufferedBytes();
+    const std::string_view bytes = ahead_.empty() ? source_->bufferedBytes() : ahead_;
     const char* const begin = bytes.data();
     const char* const end = begin + bytes.size();
     const char* p = begin;
@@ -98,24 +99,39 @@ void FreeFormatReader::scanValue(const ItemDescriptor& item, char* element) {
     const bool lineEnd = ender == '\n';
     separator_ = lineEnd ? ' ' : ender;
     recordDone_ = lineEnd;
-    const std::size_t taken = static_cast<std::size_t>(p - begin) + (lineEnd ? 0U : 1U);
     // Up to nine digits for a 4-byte integer: the value is at hand and fits.
     const auto digitCount = static_cast<std::size_t>(p - digits);
-    if (item.type == ElementType::integer && item.elementSize == 4 && digitCount - 1 < 9) {
-        source_->takeBuffered(taken);
-        if (lineEnd) source_->skipRestOfRecord();
+    const bool atHand =
+        item.type == ElementType::integer && item.elementSize == 4 && digitCount - 1 < 9;
+    if (atHand && !lineEnd) {
+        // Most values: nothing is left that could fail.
         const auto value = static_cast<std::int32_t>(magnitude);
         storeBytes(element, negative ? -value : value);
+        ahead_ = std::string_view(p + 1, static_cast<std::size_t>(end - p - 1));
+        source_->takeBuffered(static_cast<std::size_t>(p + 1 - begin));
         return;
     }
-    // Subtle: the text is kept before the rest of the record is skipped,
-    // which may refill the buffer it lies in.
-    scanState_ = ScanState::plain;
-    std::memcpy(valueText_, start, static_cast<std::size_t>(length));
-    valueLength_ = static_cast<std::int16_t>(length);
-    source_->takeBuffered(taken);
-    if (lineEnd) source_->skipRestOfRecord();
-    storeValue(item, element);
+    if (!atHand) {
+        // Subtle: the text is kept before the rest of the record is skipped,
+        // which may refill the buffer it lies in.
+        scanState_ = ScanState::plain;
+        std::memcpy(valueText_, start, static_cast<std::size_t>(length));
+        valueLength_ = static_cast<std::int16_t>(length);
+    }
+    if (lineEnd) {
+        ahead_ = {};
+        source_->takeBuffered(static_cast<std::size_t>(p - begin));
+        source_->skipRestOfRecord();
+    } else {
+        ahead_ = std::string_view(p + 1, static_cast<std::size_t>(end - p - 1));
+        source_->takeBuffered(static_cast<std::size_t>(p + 1 - begin));
+    }
+    if (atHand) {
+        const auto value = static_cast<std::int32_t>(magnitude);
+        storeBytes(element, negative ? -value : value);
+    } else {
+        storeValue(item, element);
+    }
 }
 
 void FreeFormatReader::transfer(std::span<const ItemDescriptor> items) {
@@ -147,6 +163,7 @@ void FreeFormatReader::transferItems(std::span<const ItemDescriptor> items) {
 }
 
 void FreeFormatReader::end() {
+    ahead_ = {};
     if (!recordDone_) source_->skipRestOfRecord();
     source_ = nullptr;
 }
@@ -154,6 +171,7 @@ void FreeFormatReader::end() {
 void FreeFormatReader::scanGeneralValue(const ItemDescriptor& item, char* element,
                                         std::size_t blanks) {
     if (blanks > 0) source_->takeBuffered(blanks);
+    ahead_ = {};
     recordDone_ = false;
     scanState_ = ScanState::plain;
     commaAt_ = -1;

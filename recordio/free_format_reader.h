@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "recordio/input_source.h"
 #include "recordio/item_descriptor.h"
@@ -56,6 +57,9 @@ private:
     void storeComplex(const ItemDescriptor& item, char* element);
 
     InputSource* source_ = nullptr;
+    // Bytes the source offered after those taken, for the next value: they
+    // stay in its buffer until the source is asked for anything else.
+    std::string_view ahead_;
     // What ended the previous value: ',', ' ', '/' or '\''.
     char separator_ = ',';
     std::uint16_t repeatLeft_ = 0;

@@ -31,7 +31,10 @@ public:
     virtual std::string_view bufferedBytes();
     // Moves past the first `count` bytes of bufferedBytes(), none of which
     // may be an LF (a record end is always taken with nextInputChar or
-    // skipRestOfRecord).
+    // skipRestOfRecord). The bytes offered stay where they are until the
+    // source is asked for anything but takeBuffered: a reader may take them
+    // a few at a time. While a statement is under way its reader is the
+    // source's only user.
     virtual void takeBuffered(std::size_t count);
 };
 
