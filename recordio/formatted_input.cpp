@@ -218,7 +218,8 @@ inline void RecordIoEngine::storeIntegerElement(std::int32_t value, std::int32_t
     }
 }
 
-inline bool RecordIoEngine::takePlainIntegerField(std::int32_t width, bool blankZero,
+// Subtle: inlined into readElement, so that a table's cell costs one frame.
+[[gnu::always_inline]] inline bool RecordIoEngine::takePlainIntegerField(std::int32_t width, bool blankZero,
                                                   std::int32_t& value) {
     if (width <= 0 || width > SCANNED_FIELD_LIMIT || inColumn_ != inMaxColumn_ || inRecordEnded_)
         return false;
