@@ -195,8 +195,10 @@ TEST(FormattedInput, RecordsReversionAndMoves) {
     }
 }
 
-// Fields that lie in the unit's buffer are converted as they are scanned
-// there; these are the fields next to that way and beyond it.
+// An I field that lies in the unit's buffer is converted as it is scanned
+// there. The cases are fields at the edges of that way, read once as the file's
+// first record and once after a first record with lines after them, so that
+// the field lies in the buffer with room to spare.
 TEST(FormattedInput, IntegerFieldsScannedInPlace) {
     const std::string invalid = report("F6101: READ(data.txt)", "invalid INTEGER");
     const std::string overflow = report("F6100: READ(data.txt)", "INTEGER overflow on input");
@@ -248,8 +250,6 @@ TEST(FormattedInput, IntegerFieldsScannedInPlace) {
     for (const RowCase& c : cases) {
         SCOPED_TRACE(c.format + std::string(" [") + c.data + "]");
         EXPECT_EQ(firstDifference(c.expected, runIntegers(c.data, c.format, c.count)), "");
-        // The same after a first READ, with lines after the record: the
-        // fields are then in the buffer with room to spare.
         if (c.data.empty()) continue;
         EngineRun run("7\n" + c.data + "following line\n");
         const std::string log = run([&](RecordIo&) {
@@ -317,6 +317,24 @@ TEST(FormattedInput, IntegerFieldsAcrossTheEndsOfBlocks) {
             for (int row = 0; row < 3; ++row) run.readIntegers(9, "(20I6)", 20);
         });
         EXPECT_EQ(firstDifference(expected, log), "");
+    }
+}
+
+TEST(FormattedInput, AFileOfExactlyOneBlockWithoutAFinalLineEnd) {
+    // The last field ends at byte 1,024 of the file, or at 1,023 before its
+    // CR: the reader supplies the line end after the full block.
+    for (const std::string end : {"", "\r"}) {
+        SCOPED_TRACE(end.empty() ? "no line end" : "CR");
+        const std::string fields = "   127   885" + end;
+        const std::string data = std::string(1024 - fields.size() - 1, ' ') + "\n" + fields;
+        ASSERT_EQ(data.size(), 1024u);
+        EngineRun run(data);
+        EXPECT_EQ(firstDifference("[][127 885][? ?]" + DATA_END_REPORT, run([&](RecordIo&) {
+                                      run.readIntegers(9, "(I6)", 0);
+                                      run.readIntegers(9, "(2I6)", 2);
+                                      run.readIntegers(9, "(2I6)", 2);
+                                  })),
+                  "");
     }
 }
 

@@ -262,6 +262,34 @@ TEST(RecordInput, ATypedLineHoldsAtMost130Characters) {
     }
 }
 
+TEST(RecordInput, ATypedLineOfValuesUpToTheLimit) {
+    // Values up to the 130th character of a typed line, the last one ending
+    // there: 16 values of seven digits and a blank, then "10". One character
+    // more is too long a line.
+    std::string line;
+    for (int v = 1000000; v < 1000016; ++v) line += std::to_string(v) + " ";
+    line += "10";
+    ASSERT_EQ(line.size(), 130u);
+    std::string unread = "-1";
+    for (int i = 1; i < 17; ++i) unread += " -1";
+    const TypedCase cases[] = {
+        // The log shows the values as the line has them.
+        {"130 characters", true, true, line + "\r\n7\r\n", "[" + line + "][7]"},
+        {"131 characters", true, true, line + "0\r\n7\r\n",
+         "[" + unread + "]" + report("F6407: READ(CON)", "terminal buffer overflow")},
+    };
+    for (const TypedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EngineRun run(c.inputIsTerminal, c.outputIsTerminal);
+        run.platform.standardInput = c.input;
+        std::string log = run([&](RecordIo&) {
+            run.readIntegers(KEYBOARD, 17);
+            run.readIntegers(KEYBOARD, 1);
+        });
+        EXPECT_EQ(firstDifference(c.expected, log), "");
+    }
+}
+
 TEST(RecordInput, ALineTypedWithCtrlZLastEndsTheInput) {
     const TypedCase cases[] = {
         {"before CR LF", true, true, "5\r\n7 8\x1a\r\n9\r\n", "[5][-1]" + CON_END},
