@@ -47,6 +47,8 @@ void UnitInput::refill() {
         }
     }
     long raw = count;
+    // A block shorter than the buffer is the end of the data.
+    bool shortBlock = raw < capacity;
     // Ctrl-Z and NUL at the end of what was read are left for the next read,
     // so that only those at the very end of the data are ignored.
     while (count > 0 && junk(buf[count - 1])) --count;
@@ -66,6 +68,7 @@ void UnitInput::refill() {
                     platform.seekRelative(e.handle, -skipped);
                     count = platform.readBytes(e.handle, buf, capacity, error);
                     if (count < 0) raise(ERR_READ_REFUSED);
+                    shortBlock = count < capacity;
                     break;
                 }
             }
@@ -80,7 +83,10 @@ void UnitInput::refill() {
             e.atEnd = true;
             raise(ERR_END_OF_FILE);
         }
-    } else if (count < capacity && buf[count - 1] != '\n' && e.seekable) {
+    } else if (shortBlock && buf[count - 1] != '\n' && e.seekable) {
+        // The data end here (a short block), without a line end: one is
+        // supplied. A full block whose last bytes were Ctrl-Z or NUL left for
+        // the next read is not the end, and its line goes on there.
         buf[count++] = '\n';
     }
     if (e.kind == UnitKind::console && e.isTerminal) {

@@ -111,6 +111,11 @@ TEST(RecordInput, RecordsOfADataFile) {
         {"a line longer than the buffer", std::string(1500, 'x') + "\r\nnext", 2,
          "[" + std::string(1500, 'x') + "][next]"},
         {"a line of Ctrl-Z alone", "\x1a\r\n", 1, DATA_END},
+        // NUL and Ctrl-Z where a block ends, inside a line that goes on in
+        // the next block, are data of that line.
+        {"NUL and Ctrl-Z at the end of a block within a line",
+         std::string(1020, 'a') + "\0\x1a\0\x1a"s + "bcd\nef", 3,
+         "[" + visible(std::string(1020, 'a') + "\0\x1a\0\x1a"s + "bcd") + "][ef]" + DATA_END},
     };
     for (const FileCase& c : cases) {
         SCOPED_TRACE(c.what);
