@@ -208,9 +208,12 @@ const ReadCase INTEGER_CASES[] = {
     {"12", 1, "[12]", ""},
 };
 
-TEST(FreeFormatReader, IntegerValues) {
+// Reads each case's integers with the bytes offered in blocks of every size
+// and checks the values and what is left of the input.
+template <std::size_t N>
+void expectIntegerReads(const ReadCase (&cases)[N]) {
     for (const std::size_t blockSize : BLOCK_SIZES) {
-        for (const ReadCase& c : INTEGER_CASES) {
+        for (const ReadCase& c : cases) {
             StringSource source(c.input, blockSize);
             const std::string input = peltovar::testing::visible(c.input);
             const std::string values = readIntegers(source, c.count);
@@ -222,6 +225,10 @@ TEST(FreeFormatReader, IntegerValues) {
             }
         }
     }
+}
+
+TEST(FreeFormatReader, IntegerValues) {
+    expectIntegerReads(INTEGER_CASES);
 }
 
 // Values that a scan in place takes whole, and the ones next to them that it
@@ -259,19 +266,7 @@ const ReadCase PLAIN_VALUE_CASES[] = {
 };
 
 TEST(FreeFormatReader, PlainValuesScannedInPlace) {
-    for (const std::size_t blockSize : BLOCK_SIZES) {
-        for (const ReadCase& c : PLAIN_VALUE_CASES) {
-            StringSource source(c.input, blockSize);
-            const std::string input = peltovar::testing::visible(c.input);
-            const std::string values = readIntegers(source, c.count);
-            EXPECT_EQ(values, c.values) << "input [" << input << "], blocks of " << blockSize;
-            if (values == c.values && c.values[0] == '[') {
-                EXPECT_EQ(peltovar::testing::visible(source.rest()),
-                          peltovar::testing::visible(c.rest))
-                    << "input [" << input << "], blocks of " << blockSize;
-            }
-        }
-    }
+    expectIntegerReads(PLAIN_VALUE_CASES);
 }
 
 const ReadCase REAL_CASES[] = {
