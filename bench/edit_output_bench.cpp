@@ -28,15 +28,17 @@ const double LARGE[] = {12345.678,  987654.3,   1.0e7,      123456789.0, 1.0e15,
 const std::span<const double> VALUE_SETS[] = {RESIDUALS, EXPECTED, TIES, LARGE};
 const char* const VALUE_SET_NAMES[] = {"residuals", "expected", "ties", "large"};
 
+using FixedEditor = EditedField (*)(double, std::int32_t, std::int32_t, std::int32_t, bool, char*);
+
 // Arguments: width, decimals, value set.
-void BM_EditFixed(benchmark::State& state) {
+void editFixedFields(benchmark::State& state, FixedEditor edit) {
     const auto w = static_cast<std::int32_t>(state.range(0));
     const auto d = static_cast<std::int32_t>(state.range(1));
     const std::span<const double> values = VALUE_SETS[state.range(2)];
     char scratch[FIELD_SCRATCH_SIZE];
     for (auto _ : state) {
         for (double v : values) {
-            EditedField field = editFixed(v, w, d, 0, false, scratch);
+            EditedField field = edit(v, w, d, 0, false, scratch);
             benchmark::DoNotOptimize(field);
             benchmark::ClobberMemory();
         }
@@ -44,6 +46,8 @@ void BM_EditFixed(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(values.size()));
     state.SetLabel(VALUE_SET_NAMES[state.range(2)]);
 }
+
+void BM_EditFixed(benchmark::State& state) { editFixedFields(state, editFixed); }
 BENCHMARK(BM_EditFixed)
     ->ArgNames({"w", "d", "set"})
     ->ArgsProduct({{6}, {2}, {0, 1, 2, 3}})
@@ -54,21 +58,7 @@ BENCHMARK(BM_EditFixed)
 
 // The same fields by the general layout alone, which editFixed's lean route
 // for these fields stands in for.
-void BM_EditFixedGeneral(benchmark::State& state) {
-    const auto w = static_cast<std::int32_t>(state.range(0));
-    const auto d = static_cast<std::int32_t>(state.range(1));
-    const std::span<const double> values = VALUE_SETS[state.range(2)];
-    char scratch[FIELD_SCRATCH_SIZE];
-    for (auto _ : state) {
-        for (double v : values) {
-            EditedField field = editFixedGeneral(v, w, d, 0, false, scratch);
-            benchmark::DoNotOptimize(field);
-            benchmark::ClobberMemory();
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(values.size()));
-    state.SetLabel(VALUE_SET_NAMES[state.range(2)]);
-}
+void BM_EditFixedGeneral(benchmark::State& state) { editFixedFields(state, editFixedGeneral); }
 BENCHMARK(BM_EditFixedGeneral)
     ->ArgNames({"w", "d", "set"})
     ->ArgsProduct({{6}, {2}, {0, 1, 2, 3}})
