@@ -242,6 +242,18 @@ struct TypedCase {
     std::string expected;
 };
 
+// Runs each case's standard input through `reads` on a console of its kind.
+template <std::size_t N, typename Reads>
+void expectTypedReads(const TypedCase (&cases)[N], Reads reads) {
+    for (const TypedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EngineRun run(c.inputIsTerminal, c.outputIsTerminal);
+        run.platform.standardInput = c.input;
+        std::string log = run([&](RecordIo&) { reads(run); });
+        EXPECT_EQ(firstDifference(c.expected, log), "");
+    }
+}
+
 TEST(RecordInput, ATypedLineHoldsAtMost130Characters) {
     const std::string line130(130, 'k'), line131(131, 'k'), line300(300, 'r');
     const std::string overflow = report("F6407: READ(CON)", "terminal buffer overflow");
@@ -255,16 +267,10 @@ TEST(RecordInput, ATypedLineHoldsAtMost130Characters) {
         {"redirected: 300 characters", false, true, line300 + "\r\nnext\r\n",
          "[" + line300 + "][next]"},
     };
-    for (const TypedCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        EngineRun run(c.inputIsTerminal, c.outputIsTerminal);
-        run.platform.standardInput = c.input;
-        std::string log = run([&](RecordIo&) {
-            run.readText(CONSOLE_UNIT, 300);
-            run.readText(CONSOLE_UNIT, 300);
-        });
-        EXPECT_EQ(firstDifference(c.expected, log), "");
-    }
+    expectTypedReads(cases, [](EngineRun& run) {
+        run.readText(CONSOLE_UNIT, 300);
+        run.readText(CONSOLE_UNIT, 300);
+    });
 }
 
 TEST(RecordInput, ATypedLineOfValuesUpToTheLimit) {
@@ -283,16 +289,10 @@ TEST(RecordInput, ATypedLineOfValuesUpToTheLimit) {
         {"131 characters", true, true, line + "0\r\n7\r\n",
          "[" + unread + "]" + report("F6407: READ(CON)", "terminal buffer overflow")},
     };
-    for (const TypedCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        EngineRun run(c.inputIsTerminal, c.outputIsTerminal);
-        run.platform.standardInput = c.input;
-        std::string log = run([&](RecordIo&) {
-            run.readIntegers(KEYBOARD, 17);
-            run.readIntegers(KEYBOARD, 1);
-        });
-        EXPECT_EQ(firstDifference(c.expected, log), "");
-    }
+    expectTypedReads(cases, [](EngineRun& run) {
+        run.readIntegers(KEYBOARD, 17);
+        run.readIntegers(KEYBOARD, 1);
+    });
 }
 
 TEST(RecordInput, ALineTypedWithCtrlZLastEndsTheInput) {
@@ -302,15 +302,9 @@ TEST(RecordInput, ALineTypedWithCtrlZLastEndsTheInput) {
         {"alone", true, true, "\x1a\r\n9\r\n", "[-1]" + CON_END},
         {"output redirected", true, false, "5\n\x1a\n", "[5][-1]" + CON_END},
     };
-    for (const TypedCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        EngineRun run(c.inputIsTerminal, c.outputIsTerminal);
-        run.platform.standardInput = c.input;
-        std::string log = run([&](RecordIo&) {
-            for (int i = 0; i < 3; ++i) run.readIntegers(KEYBOARD, 1);
-        });
-        EXPECT_EQ(firstDifference(c.expected, log), "");
-    }
+    expectTypedReads(cases, [](EngineRun& run) {
+        for (int i = 0; i < 3; ++i) run.readIntegers(KEYBOARD, 1);
+    });
 }
 
 TEST(RecordInput, TheEndOfStandardInput) {
