@@ -36,7 +36,10 @@ struct UnitEntry {
     int handle = -1;
     UnitKind kind = UnitKind::file;
     Device device = Device::none;
-    std::string fullPath;  // for the one-file-one-unit check; empty for devices
+    // For the one-file-one-unit check: the full path of the name (of the
+    // device name for a device), and the file the opening connected to.
+    std::string fullPath;
+    FileIdentity identity;
     // Input side.
     std::vector<char> inBuffer;
     int position = 0;
@@ -47,6 +50,18 @@ struct UnitEntry {
     bool seekable = true;
     bool isTerminal = false;
     std::uint64_t refills = 0;
+    // Bytes the next refills deliver before the handle is read again: bytes
+    // a READ gave back, bytes read ahead from a pipe, and NUL or Ctrl-Z that
+    // ended a read from a pipe. Of held[heldFrom...], the first heldReady
+    // are data; the rest, NUL and Ctrl-Z only, wait for what follows them.
+    std::string held;
+    std::size_t heldFrom = 0;
+    std::size_t heldReady = 0;
+    // The line being read is longer than the look-ahead of its first byte:
+    // its Ctrl-Z test is made when the block holding its end comes in.
+    bool lineEndUnchecked = false;
+    // The two bytes delivered last before the buffer's contents, for that test.
+    char tail[2] = {'\n', '\n'};
     // Output side.
     std::vector<char> outBuffer;
     int outCount = 0;
@@ -108,6 +123,10 @@ public:
         entry_->position += static_cast<int>(count);
     }
     UnitEntry* entry() { return entry_; }
+    // Puts `bytes`, which were delivered last, back before the rest of the
+    // buffer: the next reads deliver them again. `before` ends with the
+    // bytes delivered before them.
+    void giveBack(std::string_view before, std::string_view bytes);
 
 private:
     // Makes the next byte ready to be taken: refills the buffer when it is
@@ -119,9 +138,23 @@ private:
         if (e.atRecordStart) checkRecordStart();
     }
     void checkRecordStart();
+    // Whether the line starting at the buffer's position, whose end is not
+    // in the buffer, ends in Ctrl-Z: its end is looked for in what is held
+    // and then read ahead (a file moves back afterwards; a pipe keeps what
+    // was read). A line longer than the look-ahead is left to the refill
+    // that brings its end.
+    bool lineAheadEndsInCtrlZ();
     // bufferedBytes() when the next byte must be made ready first.
     std::string_view preparedBytes();
     void refill();
+    // One read of a pipe into the buffer: what has arrived, without the
+    // NUL and Ctrl-Z at its end, which are held until later bytes show them
+    // to be data; at the end of the data they are dropped. 0 at the end.
+    long readFromPipe(char* buf, long capacity);
+    // Takes up to `capacity` of the held data bytes into the buffer.
+    long takeHeld(char* buf, long capacity);
+    // Holds bytes read from a pipe after those already held.
+    void holdRead(const char* bytes, std::size_t count);
     RecordIoEngine& engine_;
     UnitEntry* entry_ = nullptr;
 };
@@ -190,7 +223,14 @@ private:
 
     std::string obtainBlankName(int unit);
     int findSlot(int unit);
-    void closeAll();
+    // F6413 unless the file `name` (full path `path`, device `device`) is
+    // free for `unit`.
+    void checkNotConnected(int unit, const std::string& name, const std::string& path,
+                           Device device, OpenStatus status);
+    // Closes every unit; then reports a lost console, unless the run ends
+    // by a signal. The exit status of a run that would end with
+    // `exitStatus`: a lost console turns a 0 into 1.
+    int closeAll(int exitStatus, bool reportLostConsole = true);
     void reportError(int number);
     // `marks`, when given, flags the bytes that came from the program's own
     // literal text (translated from code page 437 on a UTF-8 terminal).
@@ -275,6 +315,9 @@ private:
     UnitEntry* consoleOut_ = nullptr;
     bool consoleShared_ = false;
     bool stdoutIsTerminal_ = false;
+    // Standard input and output when they are redirected to a disk file.
+    FileIdentity stdinFile_;
+    FileIdentity stdoutFile_;
     Slot slots_[MAX_OPEN_UNITS + 1];
     int highestSlot_ = 0;  // no slot above this has been used
     int nextArgument_ = 1;

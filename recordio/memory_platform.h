@@ -17,11 +17,21 @@ public:
     // Reads from standard input return at most one line (up to and including
     // LF) when the input is a terminal, as a keyboard does.
     bool inputIsTerminal = false;
+    // Standard input as a pipe: it cannot seek, and a read stops at each of
+    // these offsets of standardInput, as a pipe delivers what has arrived.
+    bool inputIsPipe = false;
+    std::vector<std::size_t> inputBreaks;
     bool outputIsTerminal = false;
     std::string standardOutput;
     std::string standardError;
+    // The full paths of the files that standard input and output stand for,
+    // as when they are redirected to them; empty for none.
+    std::string standardInputFile;
+    std::string standardOutputFile;
     // Files by full path ("/work/" + name for a relative name).
     std::map<std::string, std::string> files;
+    // Links: a full path that denotes the file at another full path.
+    std::map<std::string, std::string> links;
     // Names (full paths) that exist but refuse every opening (access not allowed).
     std::vector<std::string> lockedFiles;
     std::string currentDirectory = "/work/";
@@ -40,6 +50,8 @@ public:
     bool truncateHere(int handle, int& error) override;
     void closeFile(int handle) override;
     std::string fullPath(const std::string& name) override;
+    FileIdentity fileIdentity(const std::string& name) override;
+    FileIdentity handleIdentity(int handle) override;
     LocalDateTime localDateTime() override { return clock; }
     bool terminalIsUtf8() override { return utf8Locale; }
     int argumentCount() override { return static_cast<int>(arguments.size()); }
@@ -49,6 +61,9 @@ public:
     const std::string& file(const std::string& name) { return files[fullPath(name)]; }
 
 private:
+    // The full path of the file a name denotes, links followed.
+    std::string resolve(const std::string& name);
+    FileIdentity identityOfPath(const std::string& path);
     struct OpenFile {
         std::string path;
         std::size_t position = 0;

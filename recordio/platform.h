@@ -13,6 +13,18 @@ struct LocalDateTime {
     int day = 1, month = 1, year = 1970, hour = 0, minute = 0, second = 0, hundredths = 0;
 };
 
+// What the system knows a file by (its device and inode): two names or
+// handles denote one file when both identities are known and equal.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool known = false;    // false: no such file, or nothing found out
+    bool regular = false;  // an ordinary disk file
+    bool sameFileAs(const FileIdentity& other) const {
+        return known && other.known && device == other.device && inode == other.inode;
+    }
+};
+
 inline constexpr int STDIN_HANDLE = 0;
 inline constexpr int STDOUT_HANDLE = 1;
 inline constexpr int STDERR_HANDLE = 2;
@@ -38,6 +50,10 @@ public:
     virtual void closeFile(int handle) = 0;
     // The full path of a name, completed from the current directory.
     virtual std::string fullPath(const std::string& name) = 0;
+    // The file a name denotes, links followed; unknown when there is none.
+    virtual FileIdentity fileIdentity(const std::string&) { return {}; }
+    // The file an open handle (a standard one included) is connected to.
+    virtual FileIdentity handleIdentity(int) { return {}; }
 
     virtual LocalDateTime localDateTime() = 0;
 

@@ -162,6 +162,31 @@ std::string PosixPlatform::fullPath(const std::string& name) {
     return p.lexically_normal().string();
 }
 
+namespace {
+
+FileIdentity identityOf(const struct stat& st) {
+    FileIdentity id;
+    id.device = static_cast<std::uint64_t>(st.st_dev);
+    id.inode = static_cast<std::uint64_t>(st.st_ino);
+    id.known = true;
+    id.regular = S_ISREG(st.st_mode);
+    return id;
+}
+
+}  // namespace
+
+FileIdentity PosixPlatform::fileIdentity(const std::string& name) {
+    struct stat st;
+    if (::stat(name.c_str(), &st) != 0) return {};
+    return identityOf(st);
+}
+
+FileIdentity PosixPlatform::handleIdentity(int handle) {
+    struct stat st;
+    if (::fstat(handle, &st) != 0) return {};
+    return identityOf(st);
+}
+
 LocalDateTime PosixPlatform::localDateTime() {
     struct timeval tv;
     gettimeofday(&tv, nullptr);

@@ -22,6 +22,8 @@ public:
     bool truncateHere(int handle, int& error) override;
     void closeFile(int handle) override;
     std::string fullPath(const std::string& name) override;
+    FileIdentity fileIdentity(const std::string& name) override;
+    FileIdentity handleIdentity(int handle) override;
     LocalDateTime localDateTime() override;
     bool terminalIsUtf8() override;
     int argumentCount() override { return static_cast<int>(arguments_.size()); }

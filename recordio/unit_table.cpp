@@ -77,6 +77,11 @@ RecordIoEngine::RecordIoEngine(Platform& platform) : platform_(platform), input_
         ownConsoleOut_->handle = STDOUT_HANDLE;
         consoleOut_ = ownConsoleOut_.get();
     }
+    for (auto [handle, identity] : {std::pair{STDIN_HANDLE, &stdinFile_},
+                                    std::pair{STDOUT_HANDLE, &stdoutFile_}}) {
+        *identity = platform_.handleIdentity(handle);
+        if (!identity->regular) *identity = {};
+    }
     record_.assign(RECORD_INITIAL_SIZE, ' ');
     inRecord_.reserve(1024);
     consoleOutput_.resize(stdoutIsTerminal_ ? 4096 : 65536);
@@ -190,17 +195,8 @@ void RecordIoEngine::openUnit(int unit, std::string_view text, OpenStatus status
         }
     }
 
-    std::string path;
-    if (device == Device::none) {
-        path = platform_.fullPath(name);
-        for (int i = 1; i <= MAX_OPEN_UNITS; ++i) {
-            const Slot& s = slots_[i];
-            if (!s.entry || s.unitNumber == unit || s.entry->device != Device::none) continue;
-            if (equalNoCase(lastComponent(s.entry->fullPath), lastComponent(path)) &&
-                equalNoCase(s.entry->fullPath, path))
-                runTimeError(ERR_ALREADY_CONNECTED);
-        }
-    }
+    std::string path = platform_.fullPath(name);
+    checkNotConnected(unit, name, path, device, status);
     if (int slot = findSlot(unit)) {
         UnitEntry& existing = *slots_[slot].entry;
         if (existing.device == device &&
@@ -226,9 +222,9 @@ void RecordIoEngine::openUnit(int unit, std::string_view text, OpenStatus status
         entry->handle = device == Device::err ? STDERR_HANDLE : -1;
         entry->inBuffer.resize(CONSOLE_BUFFER_SIZE);
         entry->seekable = false;
+        entry->fullPath = path;
     } else {
-        // What the console has been given so far goes out before a file is
-        // touched, so that a lost console is found before any file is made.
+        // What the console has been given so far goes out before a file is touched.
         flushConsole();
         bool exists = platform_.fileExists(name);
         if (status == OpenStatus::OLD && !exists) runTimeError(ERR_FILE_NOT_FOUND);
@@ -244,6 +240,7 @@ void RecordIoEngine::openUnit(int unit, std::string_view text, OpenStatus status
         entry->kind = UnitKind::file;
         entry->seekable = platform_.seekRelative(handle, 0);
         entry->fullPath = path;
+        entry->identity = platform_.handleIdentity(handle);
         entry->writeStarted = !exists;
         entry->inBuffer.resize(FILE_BUFFER_SIZE);
         entry->outBuffer.resize(FILE_BUFFER_SIZE);
@@ -256,6 +253,39 @@ void RecordIoEngine::openUnit(int unit, std::string_view text, OpenStatus status
     highestSlot_ = std::max(highestSlot_, freeSlot);
     slots_[freeSlot].entry = std::move(entry);
     statement_ = savedStatement;
+}
+
+void RecordIoEngine::checkNotConnected(int unit, const std::string& name, const std::string& path,
+                                       Device device, OpenStatus status) {
+    // Any number of units may be connected to the null device.
+    if (device == Device::nul) return;
+    // Two names denote one file when their last components and their full
+    // paths are the same without regard to case; a device is known by its
+    // name, the console entries of slot 0 by none.
+    for (int i = 1; i <= MAX_OPEN_UNITS; ++i) {
+        const Slot& s = slots_[i];
+        if (!s.entry || s.unitNumber == unit || s.entry->device == Device::nul) continue;
+        if (equalNoCase(lastComponent(s.entry->fullPath), lastComponent(path)) &&
+            equalNoCase(s.entry->fullPath, path))
+            runTimeError(ERR_ALREADY_CONNECTED);
+    }
+    if (device != Device::none) return;
+    // Names the rule above cannot see through (links, a path through another
+    // directory) denote one file when the system says so. Checked before the
+    // opening creates or cuts anything, so that a unit that will be cut at
+    // its first write never destroys another unit's file, nor a file that
+    // standard input is read from or standard output written to; a file that
+    // standard input is read from may still be opened to be read.
+    const FileIdentity identity = platform_.fileIdentity(name);
+    if (!identity.known) return;
+    for (int i = 1; i <= MAX_OPEN_UNITS; ++i) {
+        const Slot& s = slots_[i];
+        if (!s.entry || s.unitNumber == unit || s.entry->device != Device::none) continue;
+        if (identity.sameFileAs(s.entry->identity)) runTimeError(ERR_ALREADY_CONNECTED);
+    }
+    if (status == OpenStatus::UNKNOWN &&
+        (identity.sameFileAs(stdinFile_) || identity.sameFileAs(stdoutFile_)))
+        runTimeError(ERR_ALREADY_CONNECTED);
 }
 
 // ---- Output to units ----
@@ -278,12 +308,11 @@ void RecordIoEngine::flushConsole() {
     int error = 0;
     if (consoleOut_->failed) return;
     if (!platform_.writeBytes(STDOUT_HANDLE, consoleOutput_.data(), static_cast<long>(n), error)) {
+        // The console is lost (standard output closed, or a pipe whose reader
+        // has gone). It is only a view of the job: nothing more is written to
+        // it, and the run goes on as if its writes had succeeded, so that the
+        // files are completed; the loss is reported when the run ends.
         consoleOut_->failed = true;
-        if (!ending_) {
-            statement_ = StatementKind::write;
-            reportName_ = consoleOut_->fileName;
-            runTimeError(ERR_CONSOLE_WRITE_FAILED);
-        }
     }
 }
 
@@ -419,7 +448,7 @@ void RecordIoEngine::writeRecordToUnit(UnitEntry& entry, const char* data, std::
 
 // ---- Ends of the run ----
 
-void RecordIoEngine::closeAll() {
+int RecordIoEngine::closeAll(int exitStatus, bool reportLostConsole) {
     ending_ = true;
     statement_ = StatementKind::close;
     int firstError = 0;
@@ -455,8 +484,16 @@ void RecordIoEngine::closeAll() {
         int error = 0;
         platform_.writeBytes(STDERR_HANDLE, message.data(), static_cast<long>(message.size()),
                              error);
-        throw RunEnded{1};
+        exitStatus = 1;
     }
+    if (consoleOut_->failed && reportLostConsole) {
+        // Last, after every file is complete: the console shows less than the files.
+        statement_ = StatementKind::write;
+        reportName_ = consoleOut_->fileName;
+        reportError(ERR_CONSOLE_WRITE_FAILED);
+        if (exitStatus == 0) exitStatus = 1;
+    }
+    return exitStatus;
 }
 
 void RecordIoEngine::stopRun(const std::string_view* message, int exitStatus) {
@@ -466,8 +503,7 @@ void RecordIoEngine::stopRun(const std::string_view* message, int exitStatus) {
     if (message) consoleBytes(message->data(), message->size());
     else consoleBytes("Stop - Program terminated.", 26);
     consoleBytes("\r\n", 2);
-    closeAll();
-    throw RunEnded{exitStatus};
+    throw RunEnded{closeAll(exitStatus)};
 }
 
 void RecordIoEngine::reportError(int number) {
@@ -493,7 +529,7 @@ void RecordIoEngine::runTimeError(int number) {
     // Console output written so far goes out before the report.
     flushConsole();
     reportError(number);
-    if (!wasEnding) closeAll();
+    if (!wasEnding) closeAll(1);
     throw RunEnded{1};
 }
 
@@ -505,8 +541,9 @@ void RecordIoEngine::checkInterrupt() {
     ending_ = true;
     flushConsole();
     reportError(ERR_INTERRUPTED);
-    closeAll();
-    throw RunEnded{128 + signalNumber};
+    // A signal keeps its own report and status (1 when a file fails at its close).
+    const int closeStatus = closeAll(0, false);
+    throw RunEnded{closeStatus != 0 ? closeStatus : 128 + signalNumber};
 }
 
 }  // namespace peltovar

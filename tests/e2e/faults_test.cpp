@@ -17,6 +17,7 @@ namespace peltovar::e2e {
 namespace {
 
 namespace fs = std::filesystem;
+using peltovar::testing::firstDifference;
 using peltovar::testing::visible;
 
 const std::string CRLF = "\r\n";
@@ -156,7 +157,9 @@ TEST(FileFaultTest, OpeningRefusedByPermissionsIsAccessNotAllowed) {
 }
 
 // ---------------------------------------------------------------------------
-// A console whose output is lost.
+// A console whose output is lost: the run goes on without it, completes every
+// file as a run whose console is read to the end does, and reports the loss
+// when it ends.
 
 const std::string CONSOLE_LOST =
     report("F6423: WRITE(CON)", "console output lost (standard output closed or broken pipe)");
@@ -171,47 +174,90 @@ const LostOutputCase LOST_FROM_THE_START[] = {
     {"standard output a pipe without reader", Console::outputWithoutReader},
 };
 
-TEST(ConsoleLossTest, OutputLostFromTheStartEndsTheRunWithTheConsoleReport) {
+// The echo file, the listing (its date and time masked) and the results file.
+struct JobFiles {
+    std::string echo, listing, results;
+};
+
+JobFiles filesIn(const ScratchDir& dir) {
+    std::string listing = fileContents(dir / "out.lst").value_or("(no listing)");
+    const std::size_t date = std::min(listing.find("Date: "), listing.size());
+    for (std::size_t i = date; i < listing.size() && listing[i] != '\r'; ++i)
+        if (listing[i] >= '0' && listing[i] <= '9') listing[i] = '#';
+    return {fileContents(dir / "PELTECHO.FIL").value_or("(no echo file)"), listing,
+            fileContents(dir / "PELTOVAR.RES").value_or("(no results file)")};
+}
+
+void expectSameFiles(const JobFiles& expected, const JobFiles& actual) {
+    EXPECT_EQ(expected.echo, actual.echo) << firstDifference(expected.echo, actual.echo);
+    EXPECT_EQ(expected.listing, actual.listing)
+        << firstDifference(expected.listing, actual.listing);
+    EXPECT_EQ(expected.results, actual.results)
+        << firstDifference(expected.results, actual.results);
+}
+
+// The run of the answers with its console read to the end.
+struct ReadConsoleRun {
+    ChildOutcome outcome;
+    JobFiles files;
+};
+
+ReadConsoleRun withTheConsoleRead(const std::string& input) {
+    ScratchDir dir(SCRATCH_KIND);
+    ChildOutcome outcome = runJob(dir.path(), input);
+    return {outcome, filesIn(dir)};
+}
+
+TEST(ConsoleLossTest, OutputLostFromTheStartStillCompletesEveryFile) {
+    const ReadConsoleRun read = withTheConsoleRead(keyboardJob("out.lst"));
+    ASSERT_EQ(0, read.outcome.exitStatus) << visible(read.outcome.err);
     for (const LostOutputCase& c : LOST_FROM_THE_START) {
         SCOPED_TRACE(c.name);
         ScratchDir dir(SCRATCH_KIND);
         ChildOutcome outcome = runJob(dir.path(), keyboardJob("out.lst"), c.console);
         expectErrorEnd(outcome, CONSOLE_LOST);
-        EXPECT_FALSE(fs::exists(dir / "out.lst")) << "the dialog never got to the listing";
+        expectSameFiles(read.files, filesIn(dir));
     }
 }
 
-TEST(ConsoleLossTest, OutputLostAtTheBannerLeavesNoFileBehind) {
-    for (const LostOutputCase& c : LOST_FROM_THE_START) {
+TEST(ConsoleLossTest, AFatalStopOrAnEarlierErrorKeepsItsStatusAndAddsTheReport) {
+    const struct {
+        const char* name;
+        std::string input;
+        int exitStatus;
+    } cases[] = {
+        {"too many columns", "Fault job\n0\nout.lst\n2 21\n", 2},
+        {"a row that is not a number", "Fault job\n0\nout.lst\n2 3\n0\n\n1 1 2\n10 x 30\n", 1},
+    };
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const ReadConsoleRun read = withTheConsoleRead(c.input);
+        ASSERT_EQ(c.exitStatus, read.outcome.exitStatus) << visible(read.outcome.err);
         ScratchDir dir(SCRATCH_KIND);
-        ChildOutcome outcome = runJob(dir.path(), keyboardJob("out.lst"), c.console);
-        EXPECT_EQ(1, outcome.exitStatus);
-        // The banner's records are written as they end, in the run's first step,
-        // before the echo and results files are opened: the failed write of its
-        // first record ends the run before either file exists.
-        EXPECT_FALSE(fs::exists(dir / "PELTECHO.FIL"));
-        EXPECT_FALSE(fs::exists(dir / "PELTOVAR.RES"));
+        ChildOutcome outcome = runJob(dir.path(), c.input, Console::outputClosed);
+        expectRunEnd(outcome, c.exitStatus, read.outcome.err + CONSOLE_LOST);
+        expectSameFiles(read.files, filesIn(dir));
     }
 }
 
-TEST(ConsoleLossTest, ReaderGoneDuringTheDialogEndsTheRunWithEveryFileClosed) {
+TEST(ConsoleLossTest, ReaderGoneDuringTheDialogStillCompletesEveryFile) {
+    const std::string answers = "Lost console\n0\n";
+    const std::string rest = "out.lst\n2 3\n0\n\n1 1 2\n10 20 30\n5 5 5\n";
+    const ReadConsoleRun read = withTheConsoleRead(answers + rest);
+    ASSERT_EQ(0, read.outcome.exitStatus) << visible(read.outcome.err);
     ScratchDir dir(SCRATCH_KIND);
     ChildProcess run(dir.path(), {.runLimit = RUN_LIMIT});
     ASSERT_TRUE(run.waitForOutput("Enter title of job - ")) << visible(run.output());
-    run.type("Lost console\n0\n");
+    run.type(answers);
     ASSERT_TRUE(run.waitForOutput("Enter name of output file                  - "))
         << visible(run.output());
     // The listing's name is read and the listing opened; the next prompt meets
-    // the broken pipe.
+    // the broken pipe, and the run goes on to its end.
     run.closeOutputReader();
-    run.type("out.lst\n2 3\n0\n");
+    run.type(rest);
     ChildOutcome outcome = run.finish();
     expectErrorEnd(outcome, CONSOLE_LOST);
-    expectFileBytes(textRecord("Lost console") + integerRecord({0}) + textRecord("out.lst"),
-                    dir / "PELTECHO.FIL");
-    expectFileBytes("", dir / "out.lst");
-    expectFileBytes("", dir / "PELTOVAR.RES");
+    expectSameFiles(read.files, filesIn(dir));
 }
 
 // ---------------------------------------------------------------------------

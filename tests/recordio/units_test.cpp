@@ -146,6 +146,98 @@ TEST(Units, AFileIsConnectedToOneUnitOnly) {
     }
 }
 
+TEST(Units, ALinkToAConnectedFileDenotesTheSameFile) {
+    const std::string connected = "file already connected to a different unit";
+    const SecondOpening cases[] = {
+        {7, "res.lnk", report("F6413: OPEN(res.lnk)", connected)},
+        {7, "chain.lnk", report("F6413: OPEN(chain.lnk)", connected)},
+        {7, "other.lnk", ""},
+    };
+    for (const SecondOpening& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineRun run;
+        run.addFile("other.dat", "other\r\n");
+        run.platform.links = {{"/work/res.lnk", "/work/PELTOVAR.RES"},
+                              {"/work/chain.lnk", "/work/res.lnk"},
+                              {"/work/other.lnk", "/work/other.dat"}};
+        int status = run([&](RecordIo& io) {
+            io.openUnit(10, "PELTOVAR.RES", OpenStatus::UNKNOWN);
+            run.record(10, "first");
+            io.openUnit(c.unit, c.name, OpenStatus::UNKNOWN);
+            run.record(c.unit, "listing");
+            run.record(10, "second");
+        });
+        EXPECT_EQ(run.platform.standardError, c.expectedReport);
+        EXPECT_EQ(status, c.expectedReport.empty() ? 0 : 1);
+        EXPECT_EQ(run.file("PELTOVAR.RES"), c.expectedReport.empty() ? "first\r\nsecond\r\n"
+                                                                     : "first\r\n");
+        EXPECT_EQ(run.file("other.dat"), c.expectedReport.empty() ? "listing\r\n" : "other\r\n");
+    }
+}
+
+TEST(Units, AFileToBeWrittenIsRefusedWhenStandardInputOrOutputStandsForIt) {
+    const std::string connected = "file already connected to a different unit";
+    struct RedirectedCase {
+        const char* what;
+        const char* name;
+        OpenStatus status;
+        std::string expectedReport;
+    };
+    const RedirectedCase cases[] = {
+        {"the answers' file", "job.set", OpenStatus::UNKNOWN,
+         report("F6413: OPEN(job.set)", connected)},
+        {"a link to the answers' file", "job.lnk", OpenStatus::UNKNOWN,
+         report("F6413: OPEN(job.lnk)", connected)},
+        {"the console's file", "screen.txt", OpenStatus::UNKNOWN,
+         report("F6413: OPEN(screen.txt)", connected)},
+        // Both only read.
+        {"the answers' file, read", "job.set", OpenStatus::OLD, ""},
+    };
+    for (const RedirectedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EngineRun run;
+        run.addFile("job.set", "answers\r\n");
+        run.addFile("screen.txt", "");
+        run.platform.links = {{"/work/job.lnk", "/work/job.set"}};
+        run.platform.standardInput = "answers\r\n";
+        run.platform.standardInputFile = "/work/job.set";
+        run.platform.standardOutputFile = "/work/screen.txt";
+        int status = run([&](RecordIo& io) { io.openUnit(7, c.name, c.status); });
+        EXPECT_EQ(run.platform.standardError, c.expectedReport);
+        EXPECT_EQ(status, c.expectedReport.empty() ? 0 : 1);
+        EXPECT_EQ(run.file("job.set"), "answers\r\n");
+    }
+}
+
+TEST(Units, TheConsoleAndStandardErrorTakeOneUnitEach) {
+    const std::string connected = "file already connected to a different unit";
+    struct DeviceCase {
+        const char* first;
+        const char* second;
+        std::string expectedReport;
+    };
+    const DeviceCase cases[] = {
+        {"CON", "con.lst", report("F6413: OPEN(con.lst)", connected)},
+        {"USER", "Con", report("F6413: OPEN(Con)", connected)},
+        {"con.dat", "user", report("F6413: OPEN(user)", connected)},
+        {"ERR", "err.lst", report("F6413: OPEN(err.lst)", connected)},
+        {"CON", "ERR", ""},
+        {"CON", "NUL", ""},
+        {"NUL", "nul.lst", ""},
+    };
+    for (const DeviceCase& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " then " + c.second);
+        EngineRun run;
+        int status = run([&](RecordIo& io) {
+            io.openUnit(9, c.first, OpenStatus::OLD);
+            io.openUnit(7, c.second, OpenStatus::UNKNOWN);
+        });
+        EXPECT_EQ(run.platform.standardError, c.expectedReport);
+        EXPECT_EQ(status, c.expectedReport.empty() ? 0 : 1);
+        EXPECT_TRUE(run.platform.files.empty());
+    }
+}
+
 TEST(Units, AnyNumberOfUnitsMayBeConnectedToTheNullDevice) {
     EngineRun run;
     int status = run([&](RecordIo& io) {
@@ -445,6 +537,47 @@ TEST(Units, TheStopWritesEveryFileOut) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(run.file("PELTECHO.FIL"), "echo\r\n");
     EXPECT_EQ(run.platform.standardOutput, "  Probabilities do not sum to 1\r\n");
+}
+
+// How a run whose console is lost from its first write ends.
+struct LostConsoleCase {
+    const char* what;
+    int expectedStatus;
+    std::string expectedErrors;  // before the report of the lost console
+};
+
+TEST(Units, ALostConsoleIsReportedWhenTheRunEndsWithEveryFileComplete) {
+    const std::string lost =
+        report("F6423: WRITE(CON)", "console output lost (standard output closed or broken pipe)");
+    const LostConsoleCase cases[] = {
+        {"stop", 1, ""},
+        {"fatal stop", 2, ""},
+        {"run-time error", 1, report("F6501: READ(CON)", "end of file encountered")},
+    };
+    for (const LostConsoleCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EngineRun run;
+        run.platform.standardOutputLimit = 0;
+        const std::string what = c.what;
+        int status = run([&](RecordIo& io) {
+            run.record(6, " banner");
+            io.openUnit(7, "out.lst", OpenStatus::UNKNOWN);
+            for (int i = 1; i <= 300; ++i) {
+                run.record(6, " console line");
+                run.record(7, " listing line " + std::to_string(i));
+            }
+            if (what == "fatal stop") io.stopRun(" FATAL ERROR", 2);
+            if (what == "run-time error") {
+                std::int32_t value = 0;
+                ItemDescriptor item = ItemDescriptor::integer(&value);
+                io.beginFreeRead(5, {&item, 1});
+            }
+        });
+        EXPECT_EQ(status, c.expectedStatus);
+        EXPECT_EQ(run.platform.standardOutput, "");
+        EXPECT_EQ(firstDifference(c.expectedErrors + lost, run.platform.standardError), "");
+        EXPECT_EQ(run.file("out.lst"), lines(300, " listing line "));
+    }
 }
 
 TEST(Units, ARunTimeErrorNamesTheStatementAndItsUnit) {
