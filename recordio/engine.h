@@ -73,6 +73,7 @@ struct UnitEntry {
 };
 
 class RecordIoEngine;
+class LineEndTest;
 
 // Copies a few bytes without a library call: up to 16 as two overlapping
 // moves, more with memcpy.
@@ -144,6 +145,10 @@ private:
     // was read). A line longer than the look-ahead is left to the refill
     // that brings its end.
     bool lineAheadEndsInCtrlZ();
+    // The first step of that look-ahead on a file: reads the next block as
+    // the next refill would and, when the line ends in it, holds it for
+    // that refill and tells `line`; false, the file moved back, otherwise.
+    bool lineEndsInNextBlock(LineEndTest& line);
     // bufferedBytes() when the next byte must be made ready first.
     std::string_view preparedBytes();
     void refill();

@@ -23,6 +23,8 @@ std::size_t trailingJunk(const char* bytes, std::size_t count) {
     return n;
 }
 
+}  // namespace
+
 // Follows the bytes of one line up to its end and tells whether its last
 // character before the line end (LF, or CR LF) is Ctrl-Z.
 class LineEndTest {
@@ -65,8 +67,6 @@ private:
     bool ended_ = false;
     bool ctrlZ_ = false;
 };
-
-}  // namespace
 
 // Sources without a buffer of their own offer no bytes to scan in place.
 std::string_view InputSource::bufferedBytes() { return {}; }
@@ -280,6 +280,39 @@ void UnitInput::checkRecordStart() {
     }
 }
 
+bool UnitInput::lineEndsInNextBlock(LineEndTest& line) {
+    // The next block of the file, read as the next refill reads it: when the
+    // line ends in it, it is held for that refill instead of being read twice.
+    UnitEntry& e = *entry_;
+    Platform& platform = engine_.platform();
+    const long capacity = static_cast<long>(e.inBuffer.size());
+    e.held.resize(static_cast<std::size_t>(capacity));
+    long count = 0;
+    while (count < capacity) {
+        int error = 0;
+        const long n = platform.readBytes(e.handle, e.held.data() + count, capacity - count, error);
+        if (n < 0) engine_.checkInterrupt();
+        if (n < 0) raise(ERR_READ_REFUSED);
+        if (n == 0) break;
+        count += n;
+    }
+    const auto data = static_cast<std::size_t>(count) -
+                      trailingJunk(e.held.data(), static_cast<std::size_t>(count));
+    LineEndTest probe = line;
+    if (data == 0 || !(probe.feed(e.held.data(), data) || count < capacity)) {
+        e.held.clear();
+        platform.seekRelative(e.handle, -count);
+        return false;
+    }
+    if (!probe.ended()) probe.endOfData();
+    line = probe;
+    // Ctrl-Z and NUL at its end are left for the next read, as a refill leaves them.
+    e.held.resize(data);
+    e.heldReady = data;
+    platform.seekRelative(e.handle, -(count - static_cast<long>(data)));
+    return true;
+}
+
 bool UnitInput::lineAheadEndsInCtrlZ() {
     UnitEntry& e = *entry_;
     LineEndTest line;
@@ -291,6 +324,7 @@ bool UnitInput::lineAheadEndsInCtrlZ() {
     if (e.isTerminal) return false;
     Platform& platform = engine_.platform();
     if (e.handle == STDIN_HANDLE) engine_.flushConsole();
+    if (e.seekable && e.held.empty() && lineEndsInNextBlock(line)) return line.ctrlZ();
     char chunk[FILE_BUFFER_SIZE];
     std::size_t ahead = 0;
     while (!line.ended() && ahead < LOOK_AHEAD_LIMIT) {

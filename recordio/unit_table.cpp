@@ -63,6 +63,8 @@ RecordIoEngine::RecordIoEngine(Platform& platform) : platform_(platform), input_
     consoleIn_->device = Device::console;
     consoleIn_->handle = STDIN_HANDLE;
     consoleIn_->inBuffer.resize(CONSOLE_BUFFER_SIZE);
+    // Room for a block read ahead, taken once.
+    consoleIn_->held.reserve(CONSOLE_BUFFER_SIZE);
     consoleIn_->isTerminal = platform_.isCharacterDevice(STDIN_HANDLE);
     consoleIn_->seekable = !consoleIn_->isTerminal && platform_.seekRelative(STDIN_HANDLE, 0);
     stdoutIsTerminal_ = platform_.isCharacterDevice(STDOUT_HANDLE);
@@ -243,6 +245,7 @@ void RecordIoEngine::openUnit(int unit, std::string_view text, OpenStatus status
         entry->identity = platform_.handleIdentity(handle);
         entry->writeStarted = !exists;
         entry->inBuffer.resize(FILE_BUFFER_SIZE);
+        entry->held.reserve(FILE_BUFFER_SIZE);
         entry->outBuffer.resize(FILE_BUFFER_SIZE);
     }
     if (!freeSlot) {
