@@ -10,11 +10,14 @@
 #include "analysis/row_test.h"
 #include "control/data_input.h"
 #include "control/dialog.h"
-#include "control/job_settings.h"
 #include "control/working_storage.h"
+#include "job/fatal_stops.h"
+#include "job/job_settings.h"
+#include "job/unit_plan.h"
 #include "recordio/error_catalogue.h"
 #include "recordio/platform.h"
 #include "recordio/record_io.h"
+#include "report/check_messages.h"
 #include "report/listing_header.h"
 #include "report/results_file.h"
 #include "report/results_table.h"
@@ -22,6 +25,26 @@
 namespace peltovar {
 
 namespace {
+
+// The run goes on after what preparing the distribution found, with the
+// warning if there is one, or stops after the fatal message.
+void actOnDistribution(RecordIo& io, DistributionVerdict verdict,
+                       const ComparisonDistribution& distribution) {
+    switch (verdict) {
+    case DistributionVerdict::PROPORTIONS:
+    case DistributionVerdict::WITHIN_TOLERANCE:
+        return;
+    case DistributionVerdict::WARNING:
+        writeDistributionWarning(io, distribution.differenceFromOne);
+        return;
+    case DistributionVerdict::FATAL:
+        writeDistributionFatal(io, distribution.differenceFromOne);
+        io.stopRun(DISTRIBUTION_STOP, FATAL_STOP_STATUS);
+    case DistributionVerdict::ZERO_FREQUENCIES:
+        writeZeroFrequencies(io);
+        io.stopRun(DISTRIBUTION_STOP, FATAL_STOP_STATUS);
+    }
+}
 
 [[noreturn]] void runSteps(RecordIo& io, Platform& platform) {
     JobSettings settings;
@@ -39,12 +62,17 @@ namespace {
     FrequencyTable table;
     ComparisonDistribution distribution;
     RowTestResult result;
-    setUpWorkingStorage(io, settings, storage, table, distribution, result);
+    if (!setUpWorkingStorage(settings, storage, table, distribution, result)) {
+        writeTableTooLarge(io, settings.rowCount, settings.columnCount);
+        io.stopRun(TABLE_TOO_LARGE_STOP, FATAL_STOP_STATUS);
+    }
     const std::int32_t degreesOfFreedom = settings.columnCount - 1;
     const double critical05 = criticalValue(ALPHA_05, degreesOfFreedom);
 
     readDistribution(io, settings, distribution);
-    prepareDistribution(io, settings.distributionKind, distribution);
+    const DistributionVerdict verdict =
+        prepareDistribution(settings.distributionKind, distribution);
+    actOnDistribution(io, verdict, distribution);
     writeDistribution(io, distribution);
 
     std::vector<std::uint8_t> formatStorage;

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "control/job_settings.h"
+#include "job/unit_plan.h"
 #include "recordio/memory_platform.h"
 #include "recordio/record_io.h"
 #include "tests/test_support.h"

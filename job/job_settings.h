@@ -1,7 +1,9 @@
-// The dialog's answers for the whole run, and the unit plan.
+// The job's settings: the dialog's answers for the whole run, the most
+// columns a job may have and the sizes of the answers' texts.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace peltovar {
@@ -9,18 +11,11 @@ namespace peltovar {
 // The most columns (categories) a job may have.
 inline constexpr std::int32_t MAX_CATEGORIES = 20;
 
-// Unit numbers of the run (CONSOLE_UNIT, the unit written *, is in recordio/record_io.h).
-inline constexpr int ECHO_UNIT = 1;
-inline constexpr int KEYBOARD_UNIT = 5;
-inline constexpr int SCREEN_UNIT = 6;
-inline constexpr int LISTING_UNIT = 7;
-inline constexpr int DATA_UNIT = 9;
-inline constexpr int RESULTS_UNIT = 10;
-
 inline constexpr std::size_t TITLE_LENGTH = 80;
 inline constexpr std::size_t FILE_NAME_LENGTH = 80;
 inline constexpr std::size_t DATA_FORMAT_LENGTH = 40;
 
+// `text` in a field of N characters, blank-padded on the right (and cut at N).
 template <std::size_t N> std::array<char, N> blankText(const char* text) {
     std::array<char, N> out;
     out.fill(' ');
@@ -28,6 +23,8 @@ template <std::size_t N> std::array<char, N> blankText(const char* text) {
     return out;
 }
 
+// One record for the whole run, owned by the run sequence: the dialog fills
+// it, every later step only reads it.
 struct JobSettings {
     std::array<char, TITLE_LENGTH> title = blankText<TITLE_LENGTH>("");
     std::int32_t dataSource = 0;
