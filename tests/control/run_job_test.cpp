@@ -1,6 +1,7 @@
-// The distribution step of a whole job, run in memory: after the values are
-// read, the check's message goes to the console and then to the listing, and
-// the run either goes on to print the distribution or stops.
+// Whole jobs run in memory: the distribution step (after the values are read,
+// the check's message goes to the console and then to the listing, and the
+// run either goes on to print the distribution or stops), openings that the
+// system refuses, and the largest table that fits the working storage.
 #include "control/run_job.h"
 
 #include <string>
@@ -105,6 +106,81 @@ TEST(ControlRunJob, DistributionCheckGoesOnOrStops) {
             EXPECT_NE(results, FORMER_RESULTS) << "the row is tested";
         }
     }
+}
+
+TEST(ControlRunJob, AFileThatRefusesEveryOpeningIsAccessNotAllowed) {
+    const struct {
+        const char* name;
+        std::vector<std::string> answers;
+        const char* lockedPath;
+        std::string expectedErr;
+    } cases[] = {
+        {"data file without read permission", {"Fault job", "1", "secret.dat  ", "out.lst", "2 3"},
+         "/work/secret.dat", report("F6414: OPEN(secret.dat)", "access not allowed")},
+        {"listing in a directory without write permission", {"Fault job", "0", " ro/out.lst", "2 3"},
+         "/work/ro/out.lst", report("F6414: OPEN(ro/out.lst)", "access not allowed")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryPlatform platform;
+        platform.standardInput = typedLines(c.answers);
+        platform.lockedFiles = {c.lockedPath};
+        EXPECT_EQ(1, runJob(platform));
+        EXPECT_BYTES(c.expectedErr, platform.standardError);
+        // The echo holds every answer up to the name that failed; nothing is
+        // opened after it.
+        std::string echo = textRecord(c.answers[0]) + integerRecord({std::stoll(c.answers[1])});
+        echo += textRecord(c.answers[2]);
+        EXPECT_BYTES(echo, platform.file("PELTECHO.FIL"));
+        EXPECT_BYTES("", platform.file("PELTOVAR.RES"));
+        EXPECT_EQ(0u, platform.files.count("/work/out.lst"));
+    }
+}
+
+// 4,096 rows of 4 columns fill the working storage's 16,384 cells exactly:
+// every row is read and tested; row numbers from 1000 on print as asterisks.
+TEST(ControlRunJob, ATableOf16384CellsIsReadAndTested) {
+    constexpr int ROWS = 4096;
+    MemoryPlatform platform;
+    platform.standardInput =
+        typedLines({"Largest", "1", "big.dat", "big.lst", "4096 4", "1", "", ".25 .25 .25 .25"});
+    platform.files["/work/big.dat"] = repeated("1 1 1 1\r\n", ROWS);
+    ASSERT_EQ(0, runJob(platform)) << visible(platform.standardError);
+    EXPECT_BYTES("", platform.standardError);
+
+    // Each row: chi-square 0, four frequencies 1 and four residuals 0.
+    auto rowNumber = [](int row) { return row < 1000 ? rightJustified(std::to_string(row), 3) : "***"; };
+    std::string results;
+    for (int row = 1; row <= ROWS; ++row) {
+        results += ' ';
+        results += rowNumber(row);
+        results += "     .00";
+        results += repeated("     1.000", 4);
+        results += repeated("      .000", 4);
+        results += CRLF;
+    }
+    EXPECT_BYTES(results, platform.file("PELTOVAR.RES"));
+
+    // The last row line and the compact layout's closing rule, as the listing holds them.
+    std::string lastRow = " *** \xB3\xB3X2 =      .00 \xB3\xB3";
+    lastRow += repeated("    1", 4);
+    lastRow += "       \xB3\xB3";
+    lastRow += repeated("   .00 ", 4);
+    lastRow += CRLF;
+    std::string closingRule = " ";
+    for (std::size_t width : {4, 14, 27}) {
+        closingRule += repeated("\xC4", width);
+        closingRule += "\xC1\xC1";
+    }
+    closingRule += repeated("\xC4", 32);
+    closingRule += CRLF;
+    const std::string& listing = platform.file("big.lst");
+    EXPECT_NE(std::string::npos, listing.find(lastRow + closingRule))
+        << "the listing's last row and closing rule";
+    // On the console the row loses its first blank; the closing records follow.
+    const std::string consoleEnd = lastRow.substr(1) + CRLF + CRLF + blanks(28) + "SUCCESFUL";
+    EXPECT_NE(std::string::npos, platform.standardOutput.find(consoleEnd))
+        << "the console's last row, then the closing records";
 }
 
 }  // namespace
