@@ -19,9 +19,11 @@ Rows: df 1 to 19; for each, chi-squares spread evenly on a log scale from 1e-6 t
 the program's tabulated .05 and .01 critical values, tails near 1 (1 - 1e-2 down
 to 1 - 1e-12), tails from .5 down to 1e-200, and tails on both sides of the
 1e-300 floor below which the result is 0 (from half the floor to twice it, the
-closest 1e-9 relative, none closer). Each line holds df, the chi-square in its
-shortest form that reads back to the same double, and the upper tail to 17
-significant digits.
+closest 1e-9 relative, none closer). Then a few larger degrees of freedom, from
+20 to 10^6, with chi-squares from half to five times df and next to the floor
+(those whose tail is below 1e-305 left out, beyond what a double reads).
+Each line holds df, the chi-square in its shortest form that reads back to the
+same double, and the upper tail to 17 significant digits.
 """
 
 import struct
@@ -77,7 +79,7 @@ def solve(df, target, tail):
     """The double chi-square nearest to where tail(df, x) equals target
     (tail decreasing or increasing in x), by bisection on log x."""
     increasing = tail is lower_tail
-    lo, hi = mpf("1e-60"), mpf(4000)
+    lo, hi = mpf("1e-60"), mpf(8000)
     for _ in range(120):
         mid = mpmath.sqrt(lo * hi)
         value = tail(df, mid)
@@ -121,16 +123,31 @@ def chi_squares(df):
     return values
 
 
+def large_chi_squares(df):
+    values = [float(df * mpf(ratio)) for ratio in
+              ("0.5", "0.9", "0.99", "1", "1.01", "1.1", "1.5", "2", "5")]
+    values.append(float(df + 2))
+    if df <= 1000:
+        for ratio in ("0.999999", "1.000001"):
+            values.append(solve(df, FLOOR * mpf(ratio), upper_tail))
+    return values
+
+
 def main():
     out = sys.stdout
     out.write("# made by chi_square_tail_reference.py beside this file\n")
     out.write("df,chi_square,upper_tail\n")
-    for df in range(1, 20):
-        for x in chi_squares(df):
+    tables = [(df, chi_squares(df)) for df in range(1, 20)]
+    tables += [(df, large_chi_squares(df))
+               for df in (20, 100, 170, 171, 172, 1000, 10**4, 10**5, 10**6)]
+    for df, values in tables:
+        for x in values:
             q = upper_tail(df, x)
             check = closed_form_upper_tail(df, x)
             if abs(check - q) > mpf("1e-40") * q:
                 sys.exit(f"df {df}, x {x!r}: gammainc {q} and the closed form {check} differ")
+            if q < mpf("1e-305"):
+                continue
             if abs(q / FLOOR - 1) < mpf("1e-10"):
                 sys.exit(f"df {df}, x {x!r}: the tail {q} is too close to the floor")
             out.write(f"{df},{x!r},{mpmath.nstr(q, 17, min_fixed=0, max_fixed=0)}\n")

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <iomanip>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -92,7 +94,9 @@ TEST(AnalysisChiSquareTail, AgreesWithTheReferenceTable) {
         }
     }
     EXPECT_LT(worstError, 1e-12) << "worst at line " << worstLine;
-    RecordProperty("worst_relative_error", std::to_string(worstError));
+    std::ostringstream worst;
+    worst << std::scientific << std::setprecision(2) << worstError;
+    RecordProperty("worst_relative_error", worst.str());
     EXPECT_TRUE(sawFloorFromAbove && sawFloorFromBelow) << "the table misses the floor";
 }
 
@@ -119,6 +123,9 @@ TEST(AnalysisChiSquareTail, EdgesOfTheDomain) {
         {std::numeric_limits<double>::min(), 19, 1.0},
         {1500.0, 19, 0.0},  // about 1e-305
         {2900.0, 19, 0.0},
+        {5.0e6, 1000000, 0.0},  // about 1e-519108
+        {1.0e300, 2147483647, 0.0},
+        {1.0, 2147483647, 1.0},
     };
     for (const EdgeCase& c : cases) {
         const double tail = chiSquareUpperTail(c.chiSquare, c.degreesOfFreedom);
