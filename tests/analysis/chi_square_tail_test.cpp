@@ -87,8 +87,12 @@ TEST(AnalysisChiSquareTail, AgreesWithTheReferenceTable) {
             continue;
         }
         sawFloorFromAbove |= row.upperTail < 2.0 * CHI_SQUARE_TAIL_FLOOR;
+        if (std::isnan(tail)) {
+            ADD_FAILURE() << "line " << row.line << ": NaN";
+            continue;
+        }
         const double error = std::fabs(tail - row.upperTail) / row.upperTail;
-        if (!(error <= worstError)) {  // NaN takes the place too
+        if (error > worstError) {
             worstError = error;
             worstLine = row.line;
         }
