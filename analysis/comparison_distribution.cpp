@@ -42,4 +42,10 @@ DistributionVerdict prepareDistribution(std::int32_t distributionKind,
     return DistributionVerdict::WITHIN_TOLERANCE;
 }
 
+std::int32_t firstZeroProbability(const ComparisonDistribution& distribution) {
+    for (std::int32_t j = 0; j < distribution.count; ++j)
+        if (distribution.probabilities[j] == 0.0) return j + 1;
+    return 0;
+}
+
 }  // namespace peltovar

@@ -45,4 +45,7 @@ enum class DistributionVerdict : std::uint8_t {
 [[nodiscard]] DistributionVerdict prepareDistribution(std::int32_t distributionKind,
                                                       ComparisonDistribution& distribution);
 
+// The first column (from 1) whose probability is zero, or 0 when none is.
+std::int32_t firstZeroProbability(const ComparisonDistribution& distribution);
+
 }  // namespace peltovar

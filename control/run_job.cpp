@@ -13,6 +13,7 @@
 #include "control/working_storage.h"
 #include "job/fatal_stops.h"
 #include "job/job_settings.h"
+#include "job/run_warnings.h"
 #include "job/unit_plan.h"
 #include "recordio/error_catalogue.h"
 #include "recordio/platform.h"
@@ -21,6 +22,7 @@
 #include "report/listing_header.h"
 #include "report/results_file.h"
 #include "report/results_table.h"
+#include "report/run_warnings.h"
 
 namespace peltovar {
 
@@ -46,14 +48,44 @@ void actOnDistribution(RecordIo& io, DistributionVerdict verdict,
     }
 }
 
+// Notes what the row just tested gives the warnings: a negative frequency,
+// and an expected frequency that is not positive with its cause for the first
+// such row. A column of probability zero is named first, as it makes every
+// row untestable; a row total of zero or below comes next; what is left is a
+// column of negative probability.
+void noteRowTested(RunWarnings& warnings, const ComparisonDistribution& distribution,
+                   const RowTestResult& result) {
+    if (hasNegativeFrequency(result)) warnings.negativeFrequencies.note(result.row);
+    const std::int32_t undefinedColumn = firstUndefinedColumn(result);
+    if (undefinedColumn == 0) return;
+    if (warnings.untestedRows.count == 0) {
+        if (const std::int32_t zero = firstZeroProbability(distribution); zero != 0) {
+            warnings.untestedCause = UntestedCause::ZERO_PROBABILITY;
+            warnings.untestedColumn = zero;
+        } else if (result.rowTotal == 0) {
+            warnings.untestedCause = UntestedCause::ZERO_TOTAL;
+        } else if (result.rowTotal < 0) {
+            warnings.untestedCause = UntestedCause::NEGATIVE_TOTAL;
+        } else {
+            warnings.untestedCause = UntestedCause::NEGATIVE_PROBABILITY;
+            warnings.untestedColumn = undefinedColumn;
+        }
+    }
+    warnings.untestedRows.note(result.row);
+}
+
 [[noreturn]] void runSteps(RecordIo& io, Platform& platform) {
     JobSettings settings;
+    RunWarnings warnings;
     int tableUnit = 0;
 
     writeBanner(io, CONSOLE_UNIT);
     io.openUnit(ECHO_UNIT, "PELTECHO.FIL", OpenStatus::UNKNOWN);
     io.openUnit(RESULTS_UNIT, "PELTOVAR.RES", OpenStatus::UNKNOWN);
     runDialog(io, settings, tableUnit);
+    if (settings.rowCount > LARGEST_SHOWN_ROW_NUMBER) {
+        warnings.rowsBeyondRowNumbers = settings.rowCount;
+    }
 
     writeListingHead(io, platform.localDateTime());
     writeJobSummary(io, settings);
@@ -83,10 +115,13 @@ void actOnDistribution(RecordIo& io, DistributionVerdict verdict,
     writeResultsHeading(io, settings.columnCount);
     for (std::int32_t row = 1; row <= settings.rowCount; ++row) {
         testRow(table, distribution, critical05, row, result);
+        noteRowTested(warnings, distribution, result);
         writeRowResult(io, table, result);
         writeResultsRecord(io, result);
     }
     writeResultsTrailer(io, settings.columnCount);
+    // Only a run that gets this far shows its warnings.
+    writeRunWarnings(io, warnings);
     io.stopRun();
 }
 

@@ -157,6 +157,7 @@ public:
     void endFormattedRead();
 
     // Ends of the run.
+    void warnAtStop(std::string_view line) { stopWarnings_.emplace_back(line); }
     [[noreturn]] void stopRun(const std::string_view* message, int exitStatus);
     [[noreturn]] void runTimeError(int number);
     // Ends the run if a signal asked for it: the report, every unit written
@@ -191,6 +192,7 @@ private:
     std::string obtainBlankName(int unit);
     int findSlot(int unit);
     void closeAll();
+    void writeStopWarnings();
     void reportError(int number);
     // `marks`, when given, flags the bytes that came from the program's own
     // literal text (translated from code page 437 on a UTF-8 terminal).
@@ -279,6 +281,8 @@ private:
     int highestSlot_ = 0;  // no slot above this has been used
     int nextArgument_ = 1;
     bool ending_ = false;
+    // The lines the stop writes on standard error (warnAtStop).
+    std::vector<std::string> stopWarnings_;
 
     // Statement under way.
     StatementKind statement_ = StatementKind::none;

@@ -186,6 +186,40 @@ TEST(AnalysisRowTest, ExpectedFrequenciesThatAreNotPositive) {
     }
 }
 
+struct DefectCase {
+    const char* what;
+    std::vector<double> probabilities;
+    std::vector<std::int32_t> row;
+    bool negativeFrequency;
+    std::int32_t undefinedColumn;  // firstUndefinedColumn
+    std::int32_t zeroProbability;  // firstZeroProbability
+};
+
+TEST(AnalysisRowTest, NegativeFrequenciesAndExpectedFrequenciesThatAreNotPositive) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const DefectCase cases[] = {
+        {"a row that can be tested", {.5, .5}, {3, 5}, false, 0, 0},
+        {"a negative frequency in a positive total", {.5, .5}, {-1, 5}, true, 0, 0},
+        {"a row of zeros", {.5, .5}, {0, 0}, false, 1, 0},
+        {"a negative total", {.5, .5}, {2, -5}, true, 1, 0},
+        {"zero probability in the second column", {.5, 0.0, .5}, {2, 4, 4}, false, 2, 2},
+        {"zero probability and a negative total: -0 expected", {0.0, .5, .5}, {-2, -2, -2}, true,
+         1, 1},
+        {"negative zero probability", {.5, -0.0, .5}, {2, 4, 4}, false, 2, 2},
+        {"negative probability", {1.5, -.5}, {5, 5}, false, 2, 0},
+        {"the smallest positive expected frequency", {4.9e-324, 1.0}, {1, 1}, false, 0, 0},
+        {"a probability that is not a number", {nan, 1.0}, {1, 1}, false, 1, 0},
+    };
+    for (const DefectCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        RowTestBench bench(c.probabilities, {c.row});
+        const RowTestResult& r = bench.test(1);
+        EXPECT_EQ(hasNegativeFrequency(r), c.negativeFrequency);
+        EXPECT_EQ(firstUndefinedColumn(r), c.undefinedColumn);
+        EXPECT_EQ(firstZeroProbability(bench.distribution), c.zeroProbability);
+    }
+}
+
 TEST(AnalysisRowTest, ChiSquareFlagBandAboveTheCriticalValue) {
     // The band begins at the stored c itself; its upper edge is pinned below.
     const double c = criticalValue(ALPHA_05, 1);

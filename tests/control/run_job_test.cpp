@@ -138,7 +138,8 @@ TEST(ControlRunJob, AFileThatRefusesEveryOpeningIsAccessNotAllowed) {
 }
 
 // 4,096 rows of 4 columns fill the working storage's 16,384 cells exactly:
-// every row is read and tested; row numbers from 1000 on print as asterisks.
+// every row is read and tested; row numbers from 1000 on print as asterisks,
+// and a warning on standard error says so.
 TEST(ControlRunJob, ATableOf16384CellsIsReadAndTested) {
     constexpr int ROWS = 4096;
     MemoryPlatform platform;
@@ -146,7 +147,10 @@ TEST(ControlRunJob, ATableOf16384CellsIsReadAndTested) {
         typedLines({"Largest", "1", "big.dat", "big.lst", "4096 4", "1", "", ".25 .25 .25 .25"});
     platform.files["/work/big.dat"] = repeated("1 1 1 1\r\n", ROWS);
     ASSERT_EQ(0, runJob(platform)) << visible(platform.standardError);
-    EXPECT_BYTES("", platform.standardError);
+    EXPECT_BYTES("peltovar: warning: the table has 4096 rows: row numbers from 1000 on show as *** "
+                 "in the listing, on the console and in PELTOVAR.RES, as does the number of rows "
+                 "in the job summary\r\n",
+                 platform.standardError);
 
     // Each row: chi-square 0, four frequencies 1 and four residuals 0.
     auto rowNumber = [](int row) { return row < 1000 ? rightJustified(std::to_string(row), 3) : "***"; };
