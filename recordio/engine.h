@@ -195,6 +195,7 @@ public:
     void endFormattedRead();
 
     // Ends of the run.
+    void warnAtStop(std::string_view line) { stopWarnings_.emplace_back(line); }
     [[noreturn]] void stopRun(const std::string_view* message, int exitStatus);
     [[noreturn]] void runTimeError(int number);
     // Ends the run if a signal asked for it: the report, every unit written
@@ -236,6 +237,7 @@ private:
     // by a signal. The exit status of a run that would end with
     // `exitStatus`: a lost console turns a 0 into 1.
     int closeAll(int exitStatus, bool reportLostConsole = true);
+    void writeStopWarnings();
     void reportError(int number);
     // `marks`, when given, flags the bytes that came from the program's own
     // literal text (translated from code page 437 on a UTF-8 terminal).
@@ -327,6 +329,8 @@ private:
     int highestSlot_ = 0;  // no slot above this has been used
     int nextArgument_ = 1;
     bool ending_ = false;
+    // The lines the stop writes on standard error (warnAtStop).
+    std::vector<std::string> stopWarnings_;
 
     // Statement under way.
     StatementKind statement_ = StatementKind::none;

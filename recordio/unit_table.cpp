@@ -503,10 +503,32 @@ void RecordIoEngine::stopRun(const std::string_view* message, int exitStatus) {
     if (ending_) throw RunEnded{exitStatus};
     ending_ = true;
     if (consoleOut_->lineOpen) consoleBytes("\r\n", 2);
+    writeStopWarnings();
     if (message) consoleBytes(message->data(), message->size());
     else consoleBytes("Stop - Program terminated.", 26);
     consoleBytes("\r\n", 2);
     throw RunEnded{closeAll(exitStatus)};
+}
+
+void RecordIoEngine::writeStopWarnings() {
+    if (stopWarnings_.empty()) return;
+    // The console's output goes out first, its last line already ended, so
+    // that where standard output and standard error meet (a terminal, 2>&1)
+    // the warnings stand on lines of their own before the stop message. A
+    // console lost by now is reported after the closing, as a loss at any
+    // other time. A unit on standard error (ERR) gets the line end of its
+    // open record here rather than at the closing.
+    flushConsole();
+    std::string text;
+    for (int i = 1; i <= highestSlot_; ++i) {
+        UnitEntry* e = slots_[i].entry.get();
+        if (!e || e->device != Device::err || !e->lineOpen || e->failed) continue;
+        text += "\r\n";
+        e->lineOpen = false;
+    }
+    for (const std::string& line : stopWarnings_) text += line + "\r\n";
+    int error = 0;
+    platform_.writeBytes(STDERR_HANDLE, text.data(), static_cast<long>(text.size()), error);
 }
 
 void RecordIoEngine::reportError(int number) {

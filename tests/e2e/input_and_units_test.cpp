@@ -1,138 +1,94 @@
-// End-to-end record input and units: one unit per file (the console and
-// standard error, links, standard input and output redirected to a file),
-// Ctrl-Z at the end of long lines, pipes that split the input anywhere, the
-// next READ after a no-advance READ that moved left, a console lost while
-// the files are written, and an echo file that holds -2147483648.
+// Record input and units where a job folder cannot show them: links that name
+// another unit's file, pipes whose reads end anywhere, a long Ctrl-Z line read
+// from a pipe, a console lost while the files are written, and a signal after
+// the console is lost.
 #include <gtest/gtest.h>
 
 #include <sys/types.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <climits>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "tests/e2e/child_process.h"
-#include "tests/e2e/e2e_support.h"
+#include "tests/e2e/process_runner.h"
 #include "tests/test_support.h"
 
-namespace peltovar::e2e {
+namespace peltovar::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-using peltovar::testing::visible;
 using namespace std::string_literals;
 
 constexpr auto RUN_LIMIT = std::chrono::seconds(60);
 constexpr char SCRATCH_KIND[] = "units";
 
-const std::string CONNECTED = "file already connected to a different unit";
 const std::string CONSOLE_LOST =
     report("F6423: WRITE(CON)", "console output lost (standard output closed or broken pipe)");
 
-// What a run in a scratch directory left: console, standard error, status and
-// every regular file of the directory.
-Outcome outcomeOf(const ChildOutcome& child, const ScratchDir& dir) {
-    Outcome o;
-    o.console = child.out;
-    o.errors = child.err;
-    o.status = child.exited ? child.exitStatus : -1;
-    for (const auto& entry : fs::directory_iterator(dir.path()))
+// What a run left: console, standard error, exit status and the regular files
+// of its directory (links not followed), the listing's date and time masked.
+struct Outcome {
+    std::string console, errors;
+    int status = -1;
+    std::map<std::string, std::string> files;
+};
+
+Outcome outcomeOf(const RunResult& result, const ScratchDir& dir) {
+    Outcome o{result.out, result.err, result.exited ? result.exitStatus : -1, {}};
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir.path()))
         if (entry.is_regular_file() && !entry.is_symlink())
-            o.files[entry.path().filename().string()] = fileContents(entry.path()).value_or("");
+            o.files[entry.path().filename().string()] = fileText(entry.path());
+    if (o.files.count("out.lst")) o.files["out.lst"] = maskDateLine(o.files["out.lst"]);
     return o;
 }
 
-// A file the run left; "(no file)" when there is none.
-std::string fileIn(const Outcome& o, const std::string& name) {
+// A file of the outcome; "<no file NAME>" when there is none.
+std::string fileOf(const Outcome& o, const std::string& name) {
     const auto found = o.files.find(name);
-    return found == o.files.end() ? "(no file)" : found->second;
+    return found == o.files.end() ? "<no file " + name + ">" : found->second;
 }
 
-// Expects two runs to have left the same bytes everywhere; the listing's date
-// and time line is masked in both.
-void expectSameOutcome(const Outcome& expected, const Outcome& actual,
-                       const std::string& listing = "out.lst") {
-    auto masked = [&](Outcome o) {
-        if (o.files.count(listing)) o.files[listing] = maskDateLine(o.files[listing]);
-        return o;
-    };
-    const Outcome x = masked(expected), a = masked(actual);
-    expectBytes("console", x.console, a.console);
-    expectBytes("standard error", x.errors, a.errors);
-    EXPECT_EQ(x.status, a.status) << "exit status";
+void expectSameOutcome(const Outcome& expected, const Outcome& actual) {
+    EXPECT_BYTES(expected.console, actual.console);
+    EXPECT_BYTES(expected.errors, actual.errors);
+    EXPECT_EQ(expected.status, actual.status) << "exit status";
     std::vector<std::string> expectedNames, actualNames;
-    for (const auto& f : x.files) expectedNames.push_back(f.first);
-    for (const auto& f : a.files) actualNames.push_back(f.first);
+    for (const auto& f : expected.files) expectedNames.push_back(f.first);
+    for (const auto& f : actual.files) actualNames.push_back(f.first);
     EXPECT_EQ(expectedNames, actualNames) << "files in the working directory";
-    for (const auto& [name, bytes] : x.files)
-        if (a.files.count(name)) expectBytes(name, bytes, a.files.at(name));
+    for (const auto& [name, bytes] : expected.files) EXPECT_BYTES(bytes, fileOf(actual, name));
 }
 
-// The answers typed to pipes, the files given put in the directory first.
-Outcome runOnPipes(const std::string& input, const std::map<std::string, std::string>& files = {},
-                   Console console = Console::pipes) {
+// The whole run in a fresh directory holding `files`.
+Outcome runWith(const std::string& input, const std::map<std::string, std::string>& files = {},
+                Console console = Console::pipes) {
     ScratchDir dir(SCRATCH_KIND);
-    for (const auto& [name, bytes] : files) writeBytes(dir / name, bytes);
-    return outcomeOf(runTyped(dir.path(), input, {.console = console, .runLimit = RUN_LIMIT}),
-                     dir);
+    for (const auto& [name, bytes] : files) writeFile(dir / name, bytes);
+    return outcomeOf(runProgram(dir.path(), input, {.console = console, .limit = RUN_LIMIT}), dir);
+}
+
+// The bytes the program has taken with its reads so far; -1 when not known.
+long bytesRead(pid_t pid) {
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    std::string key;
+    long value = -1;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return -1;
 }
 
 // ---------------------------------------------------------------------------
-// One unit per file
+// One unit per file, whatever the name
 
-// The answers up to the listing's name; the reference run of the same answers
-// ends at the listing's opening for another reason, with the same console.
-std::string answersUpToTheListing(const std::string& data, const std::string& listing) {
-    return lines({"Unit job", "1", data, listing, "2 3", "0", "", "1 1 2"});
-}
-
-const std::string NO_SUCH_LISTING = "nodir/x.lst";
-
-TEST(OneUnitPerFileTest, ASecondUnitOnTheConsoleOrStandardErrorIsRefused) {
-    const struct {
-        const char* data;
-        const char* listing;
-    } cases[] = {{"CON", "con.lst"}, {"USER", "CON"}, {"ERR", "err"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.data) + " and " + c.listing);
-        const Outcome reference = runOnPipes(answersUpToTheListing(c.data, NO_SUCH_LISTING));
-        const Outcome o = runOnPipes(answersUpToTheListing(c.data, c.listing));
-        expectBytes("console", reference.console, o.console);
-        expectBytes("standard error", report("F6413: OPEN(" + std::string(c.listing) + ")", CONNECTED),
-                    o.errors);
-        EXPECT_EQ(1, o.status);
-        const std::map<std::string, std::string> files{
-            {"PELTECHO.FIL", textRecord("Unit job") + integerRecord({1}) + textRecord(c.data) +
-                                 textRecord(c.listing)},
-            {"PELTOVAR.RES", ""}};
-        EXPECT_EQ(files, o.files);
-    }
-}
-
-TEST(OneUnitPerFileTest, TheNullDeviceIsSharedAndTheConsoleServesOneUnit) {
-    // The data file and the listing on the null device: the table meets its end.
-    const Outcome shared = runOnPipes(answersUpToTheListing("NUL", "nul.lst"));
-    expectBytes("standard error", report("F6501: READ(NUL)", "end of file encountered"),
-                shared.errors);
-    EXPECT_EQ(1, shared.status);
-    // The table typed after the answers, on the data file CON.
-    const Outcome console =
-        runOnPipes(lines({"Unit job", "1", "CON", "out.lst", "1 3", "0", "", "1 1 2", "3 4 5"}));
-    expectBytes("standard error", "", console.errors);
-    EXPECT_EQ(0, console.status);
-    expectBytes("results",
-                "   1     .50     3.000     4.000     5.000      .000      .577     -.408\r\n",
-                fileIn(console, "PELTOVAR.RES"));
+std::string answersUpToTheListing(const std::string& listing) {
+    return typedLines({"Link job", "1", "table7.dat", listing, "2 3", "0", "", "1 1 2"});
 }
 
 TEST(OneUnitPerFileTest, AListingThatIsAnotherUnitsFileUnderAnotherNameIsRefused) {
@@ -153,121 +109,38 @@ TEST(OneUnitPerFileTest, AListingThatIsAnotherUnitsFileUnderAnotherNameIsRefused
         {"symbolic link to the results file", "res.lnk",
          [](const fs::path& d) { fs::create_symlink("PELTOVAR.RES", d / "res.lnk"); }},
     };
-    const Outcome reference = runOnPipes(answersUpToTheListing("table7.dat", NO_SUCH_LISTING),
-                                         {{"table7.dat", table}});
+    // The console of a run that fails at the same opening for another reason.
+    const Outcome reference = runWith(answersUpToTheListing("nodir/x.lst"), {{"table7.dat", table}});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchDir dir(SCRATCH_KIND);
-        writeBytes(dir / "table7.dat", table);
+        writeFile(dir / "table7.dat", table);
         c.make(dir.path());
         const Outcome o = outcomeOf(
-            runTyped(dir.path(), answersUpToTheListing("table7.dat", c.listing), {.runLimit = RUN_LIMIT}),
-            dir);
-        expectBytes("console", reference.console, o.console);
-        expectBytes("standard error", report("F6413: OPEN(" + std::string(c.listing) + ")", CONNECTED),
-                    o.errors);
+            runProgram(dir.path(), answersUpToTheListing(c.listing), {.limit = RUN_LIMIT}), dir);
+        EXPECT_BYTES(reference.console, o.console);
+        EXPECT_BYTES(report("F6413: OPEN(" + std::string(c.listing) + ")",
+                            "file already connected to a different unit"),
+                     o.errors);
         EXPECT_EQ(1, o.status);
-        expectBytes("table7.dat", table, fileIn(o, "table7.dat"));
-        expectBytes("echo file",
-                    textRecord("Unit job") + integerRecord({1}) + textRecord("table7.dat") +
-                        textRecord(c.listing),
-                    fileIn(o, "PELTECHO.FIL"));
-        expectBytes("results file", "", fileIn(o, "PELTOVAR.RES"));
-    }
-}
-
-TEST(OneUnitPerFileTest, AFileToBeWrittenIsRefusedWhenStandardInputOrOutputIsIt) {
-    // Standard input and output are files next to the working directory:
-    // ../stdin holds the answers and ../stdout gets the console.
-    const std::string connected = CONNECTED;
-    for (const char* listing : {"../stdin", "/dev/stdout", "../stdout"}) {
-        SCOPED_TRACE(listing);
-        const std::string input = lines({"Unit job", "0", listing, "2 3", "0", "", "1 1 2"});
-        const Outcome reference =
-            runProgram({lines({"Unit job", "0", NO_SUCH_LISTING, "2 3", "0", "", "1 1 2"}), {}, {}});
-        const Outcome o = runProgram({input, {}, {}});
-        expectBytes("console", reference.console, o.console);
-        expectBytes("standard error", report("F6413: OPEN(" + std::string(listing) + ")", connected),
-                    o.errors);
-        EXPECT_EQ(1, o.status);
-        const std::map<std::string, std::string> files{
-            {"PELTECHO.FIL", textRecord("Unit job") + integerRecord({0}) + textRecord(listing)},
-            {"PELTOVAR.RES", ""}};
-        EXPECT_EQ(files, o.files);
-    }
-}
-
-TEST(OneUnitPerFileTest, TheDataFileMayBeTheFileStandardInputIsReadFrom) {
-    // The first line of the answers is the title and also the table's row.
-    const std::string answers = lines({"3 4 5", "1", "../stdin", "out.lst", "1 3", "0", "", "1 1 2"});
-    const Outcome o = runProgram({answers, {}, {}});
-    expectBytes("standard error", "", o.errors);
-    EXPECT_EQ(0, o.status);
-    expectBytes("results",
-                "   1     .50     3.000     4.000     5.000      .000      .577     -.408\r\n",
-                fileIn(o, "PELTOVAR.RES"));
-}
-
-// ---------------------------------------------------------------------------
-// Ctrl-Z at the end of a line longer than the buffer
-
-TEST(CtrlZLineTest, ALongLineEndingInCtrlZEndsTheInputAsAShortOneDoes) {
-    const std::string title200(200, 'T');
-    std::string row1107;
-    while (row1107.size() + 2 <= 1107) row1107 += "1 ";
-    row1107.resize(1107, ' ');
-    const struct {
-        const char* name;
-        std::string longInput, shortInput;  // answers with a long and a short Ctrl-Z line
-        std::map<std::string, std::string> longFiles, shortFiles;
-        std::string expectedErrors;
-    } cases[] = {
-        {"a title of 200 characters", title200 + "\x1a\r\n" + lines({"0", "out.lst"}),
-         "\x1a\r\n" + lines({"0", "out.lst"}), {}, {},
-         report("F6501: READ(CON)", "end of file encountered")},
-        {"a data line of 1,107 bytes", lines({"Long job", "1", "rows.dat", "out.lst", "2 3", "0", "", "1 1 2"}),
-         lines({"Long job", "1", "rows.dat", "out.lst", "2 3", "0", "", "1 1 2"}),
-         {{"rows.dat", "10 20 30\r\n" + row1107 + "\x1a\r\n"}},
-         {{"rows.dat", "10 20 30\r\n\x1a\r\n"}},
-         report("F6501: READ(rows.dat)", "end of file encountered")},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        // Standard input from a file and from a pipe.
-        Outcome fromFile = runProgram({c.longInput, {}, c.longFiles});
-        Outcome shortLine = runProgram({c.shortInput, {}, c.shortFiles});
-        expectBytes("standard error", c.expectedErrors, fromFile.errors);
-        EXPECT_EQ(1, fromFile.status);
-        // Only the data file differs.
-        fromFile.files.erase("rows.dat");
-        shortLine.files.erase("rows.dat");
-        expectSameOutcome(shortLine, fromFile);
-        Outcome fromPipe = runOnPipes(c.longInput, c.longFiles);
-        fromPipe.files.erase("rows.dat");
-        expectSameOutcome(shortLine, fromPipe);
+        EXPECT_BYTES(table, fileOf(o, "table7.dat"));
+        EXPECT_BYTES(textRecord("Link job") + integerRecord({1}) + textRecord("table7.dat") +
+                         textRecord(c.listing),
+                     fileOf(o, "PELTECHO.FIL"));
+        EXPECT_BYTES("", fileOf(o, "PELTOVAR.RES"));
     }
 }
 
 // ---------------------------------------------------------------------------
 // A pipe is read as a file, wherever its reads end
 
-// The bytes the program has taken with its reads so far; -1 when not known.
-long bytesRead(pid_t pid) {
-    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
-    std::string key;
-    long value = -1;
-    while (io >> key >> value)
-        if (key == "rchar:") return value;
-    return -1;
-}
-
-// Types the pieces one after another to the program's pipe, each once the
-// program has taken all before it, so that no read of the program spans two
-// pieces. Nothing when the program's reads cannot be followed.
+// Types the pieces one after another, each once the program has taken all
+// before it with its reads, so that no read of the program spans two pieces.
+// Nothing when the program's reads cannot be followed.
 std::optional<Outcome> typedInPieces(const std::vector<std::string>& pieces) {
     ScratchDir dir(SCRATCH_KIND);
-    ChildProcess run(dir.path(), {.runLimit = RUN_LIMIT});
-    if (!run.waitForOutput("Enter title of job - ")) {
+    Process run(dir.path(), {.limit = RUN_LIMIT});
+    if (!run.waitFor("Enter title of job - ")) {
         ADD_FAILURE() << "no title prompt: " << visible(run.output());
         return std::nullopt;
     }
@@ -277,20 +150,24 @@ std::optional<Outcome> typedInPieces(const std::vector<std::string>& pieces) {
         run.type(piece);
         taken += static_cast<long>(piece.size());
         const auto deadline = Clock::now() + std::chrono::seconds(10);
-        while (bytesRead(run.pid()) >= 0 && bytesRead(run.pid()) < taken && Clock::now() < deadline)
+        for (long now = bytesRead(run.pid()); now >= 0 && now < taken && Clock::now() < deadline;
+             now = bytesRead(run.pid()))
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return outcomeOf(run.finish(), dir);
 }
 
 TEST(PipeInputTest, ReadsThatEndInCtrlZOrNulGiveWhatTheSameBytesInAFileGive) {
-    const std::string job = lines({"Pipe job", "0", "out.lst", "2 3", "0", "", "1 1 2"});
+    const std::string job = typedLines({"Pipe job", "0", "out.lst", "2 3", "0", "", "1 1 2"});
     const struct {
         const char* name;
         std::vector<std::string> pieces;
         std::string expectedErrors;
     } cases[] = {
-        {"Ctrl-Z in the title", {"Ti\x1a", "tle\n" + lines({"0", "out.lst", "2 3", "0", "", "1 1 2", "10 20 30", "5 5 5"})}, ""},
+        {"Ctrl-Z in the title",
+         {"Ti\x1a", "tle\n" + typedLines({"0", "out.lst", "2 3", "0", "", "1 1 2", "10 20 30",
+                                           "5 5 5"})},
+         ""},
         {"a line ending in Ctrl-Z", {job + "10 20 30\x1a", "\r\n5 5 5\n"},
          report("F6501: READ(CON)", "end of file encountered")},
         {"NUL inside a value", {job + "10 20\0"s, "\0 30\n5 5 5\n"s},
@@ -300,48 +177,20 @@ TEST(PipeInputTest, ReadsThatEndInCtrlZOrNulGiveWhatTheSameBytesInAFileGive) {
         SCOPED_TRACE(c.name);
         std::string input;
         for (const std::string& piece : c.pieces) input += piece;
-        const Outcome fromFile = runProgram({input, {}, {}});
-        expectBytes("standard error", c.expectedErrors, fromFile.errors);
+        const Outcome fromFile = runWith(input, {}, Console::inputFile);
+        EXPECT_BYTES(c.expectedErrors, fromFile.errors);
         const std::optional<Outcome> fromPipe = typedInPieces(c.pieces);
         if (!fromPipe) GTEST_SKIP() << "the program's reads cannot be followed in /proc";
         expectSameOutcome(fromFile, *fromPipe);
     }
-    // The title as the file gives it, Ctrl-Z kept.
-    const Outcome title = runProgram({"Ti\x1atle\n0\nout.lst\n", {}, {}});
-    expectBytes("echo file", textRecord("Ti\x1atle") + integerRecord({0}) + textRecord("out.lst"),
-                fileIn(title, "PELTECHO.FIL"));
 }
 
-// ---------------------------------------------------------------------------
-// The next READ after a no-advance READ that moved left
-
-TEST(NoAdvanceReadTest, TheNextRowBeginsAfterTheLastCharacterRead) {
-    // (I4,TL3,I2,\) over 12345678: 1234 and 23, then from the 4 on, 4567 and 56.
-    // The same rows read directly, by a format of the same length, give the
-    // reference bytes, with the format's text in the summary and the echo.
-    const std::string format = "(I4,TL3,I2,\\)";
-    const std::string direct = "(I4,1X,I2,1X)";
-    auto answers = [](const std::string& f) {
-        return lines({"Move job", "1", "rows.dat", "out.lst", "2 2", "0", f, "1 1"});
-    };
-    const Outcome o = runProgram({answers(format), {}, {{"rows.dat", "12345678\r\n"}}});
-    Outcome reference =
-        runProgram({answers(direct), {}, {{"rows.dat", "1234 23\r\n4567 56\r\n"}}});
-    auto replaceOnce = [&](std::string& bytes, const std::string& what) {
-        const std::size_t at = bytes.find(direct);
-        ASSERT_NE(std::string::npos, at) << what;
-        bytes.replace(at, direct.size(), format);
-        EXPECT_EQ(std::string::npos, bytes.find(direct)) << what;
-    };
-    replaceOnce(reference.console, "console");
-    replaceOnce(reference.files["out.lst"], "listing");
-    replaceOnce(reference.files["PELTECHO.FIL"], "echo file");
-    reference.files["rows.dat"] = "12345678\r\n";
-    expectSameOutcome(reference, o);
-    expectBytes("results",
-                "   1 1166.68  1234.000    23.000    24.152   -24.152\r\n"
-                "   2 4401.71  4567.000    56.000    46.913   -46.913\r\n",
-                fileIn(o, "PELTOVAR.RES"));
+TEST(PipeInputTest, ALongLineEndingInCtrlZEndsTheInputAsFromAFile) {
+    // A title of 200 characters and Ctrl-Z, longer than the console's buffer.
+    const std::string input = std::string(200, 'T') + "\x1a\r\n" + typedLines({"0", "out.lst"});
+    const Outcome fromFile = runWith(input, {}, Console::inputFile);
+    EXPECT_BYTES(report("F6501: READ(CON)", "end of file encountered"), fromFile.errors);
+    expectSameOutcome(fromFile, runWith(input));
 }
 
 // ---------------------------------------------------------------------------
@@ -359,24 +208,25 @@ std::string tableOf(int rows) {
 
 TEST(LostConsoleTest, APagerQuitEarlyLosesNothingOfTheFiles) {
     const std::string answers =
-        lines({"Pager job", "1", "big.dat", "out.lst", "3000 5", "0", "", "1 1 1 1 1"});
+        typedLines({"Pager job", "1", "big.dat", "out.lst", "3000 5", "0", "", "1 1 1 1 1"});
     const std::map<std::string, std::string> files{{"big.dat", tableOf(3000)}};
-    const Outcome read = runOnPipes(answers, files);
+    const Outcome read = runWith(answers, files);
     ASSERT_EQ(0, read.status) << visible(read.errors);
     ASSERT_GT(read.console.size(), 200000u);
 
     // The reader of the console goes away after 100,000 bytes.
     ScratchDir dir(SCRATCH_KIND);
-    for (const auto& [name, bytes] : files) writeBytes(dir / name, bytes);
-    ChildProcess run(dir.path(), {.runLimit = RUN_LIMIT});
+    for (const auto& [name, bytes] : files) writeFile(dir / name, bytes);
+    Process run(dir.path(), {.limit = RUN_LIMIT});
     run.type(answers);
-    ASSERT_TRUE(run.waitForOutput(read.console.substr(0, 100000)));
+    ASSERT_TRUE(run.waitFor(read.console.substr(0, 100000)));
     run.closeOutputReader();
-    Outcome lost = outcomeOf(run.finish(), dir);
+    const Outcome lost = outcomeOf(run.finish(), dir);
     EXPECT_EQ(0u, read.console.find(lost.console)) << "the console shows the start of the run";
     Outcome expected = read;
     expected.console = lost.console;
-    expected.errors = CONSOLE_LOST;
+    // The warnings of the run's end stay; the loss is reported after them.
+    expected.errors = read.errors + CONSOLE_LOST;
     expected.status = 1;
     expectSameOutcome(expected, lost);
 }
@@ -385,8 +235,7 @@ TEST(LostConsoleTest, APagerQuitEarlyLosesNothingOfTheFiles) {
 void waitUntilSleeping(pid_t pid) {
     const auto deadline = Clock::now() + std::chrono::seconds(5);
     while (Clock::now() < deadline) {
-        const std::string stat =
-            fileContents("/proc/" + std::to_string(pid) + "/stat").value_or("");
+        const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat").value_or("");
         const std::size_t paren = stat.rfind(')');
         if (paren == std::string::npos || (paren + 2 < stat.size() && stat[paren + 2] == 'S'))
             break;
@@ -397,34 +246,19 @@ void waitUntilSleeping(pid_t pid) {
 
 TEST(LostConsoleTest, ASignalKeepsItsReportAndStatus) {
     ScratchDir dir(SCRATCH_KIND);
-    ChildProcess run(dir.path(), {.console = Console::outputWithoutReader, .runLimit = RUN_LIMIT});
+    Process run(dir.path(), {.console = Console::outputWithoutReader, .limit = RUN_LIMIT});
     // The results file is made after the signals are caught and before the
     // first answer is read.
     const auto deadline = Clock::now() + std::chrono::seconds(10);
     while (!fs::exists(dir / "PELTOVAR.RES") && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     waitUntilSleeping(run.pid());
-    run.sendSignal(SIGTERM);
-    ChildOutcome outcome = run.awaitEnd();
-    expectRunEnd(outcome, 128 + SIGTERM, report("F6424: READ(CON)", "run interrupted by a signal"));
-    expectFileBytes("", dir / "PELTECHO.FIL");
-    expectFileBytes("", dir / "PELTOVAR.RES");
-}
-
-// ---------------------------------------------------------------------------
-// The echo file replays a job that holds -2147483648
-
-TEST(EchoReplayTest, AValueOf16Hash80000000IsReadBackFromTheEcho) {
-    const Outcome first =
-        runProgram({lines({"Min job", "0", "out.lst", "1 3", "0", "", "1 1 2", "10 16#80000000 30"}),
-                    {},
-                    {}});
-    EXPECT_EQ(0, first.status) << visible(first.errors);
-    const std::string echo = first.files.count("PELTECHO.FIL") ? first.files.at("PELTECHO.FIL") : "";
-    EXPECT_TRUE(echo.ends_with(integerRecord({10, INT_MIN, 30}))) << visible(echo);
-    const Outcome replay = runProgram({echo, {}, {}});
-    expectSameOutcome(first, replay);
+    run.signal(SIGTERM);
+    expectEnd(run.awaitEnd(), 128 + SIGTERM,
+              report("F6424: READ(CON)", "run interrupted by a signal"));
+    EXPECT_BYTES("", fileText(dir / "PELTECHO.FIL"));
+    EXPECT_BYTES("", fileText(dir / "PELTOVAR.RES"));
 }
 
 }  // namespace
-}  // namespace peltovar::e2e
+}  // namespace peltovar::testing
