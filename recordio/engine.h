@@ -128,7 +128,8 @@ private:
 
 class RecordIoEngine : public FormatActions {
 public:
-    explicit RecordIoEngine(Platform& platform);
+    // fileNames: the command-line arguments that name files left blank, in order.
+    RecordIoEngine(Platform& platform, std::vector<std::string> fileNames);
     ~RecordIoEngine() override;
 
     Platform& platform() { return platform_; }
@@ -279,7 +280,8 @@ private:
     bool stdoutIsTerminal_ = false;
     Slot slots_[MAX_OPEN_UNITS + 1];
     int highestSlot_ = 0;  // no slot above this has been used
-    int nextArgument_ = 1;
+    std::vector<std::string> fileNames_;
+    std::size_t nextFileName_ = 0;
     bool ending_ = false;
     // The lines the stop writes on standard error (warnAtStop).
     std::vector<std::string> stopWarnings_;

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "recordio/engine.h"
 #include "recordio/code_page_437.h"
@@ -56,7 +57,8 @@ int writeErrorNumber(int error) {
 
 }  // namespace
 
-RecordIoEngine::RecordIoEngine(Platform& platform) : platform_(platform), input_(*this) {
+RecordIoEngine::RecordIoEngine(Platform& platform, std::vector<std::string> fileNames)
+    : platform_(platform), fileNames_(std::move(fileNames)), input_(*this) {
     consoleIn_ = std::make_unique<UnitEntry>();
     consoleIn_->fileName = "CON";
     consoleIn_->kind = UnitKind::console;
@@ -112,8 +114,8 @@ void RecordIoEngine::beginStatement(StatementKind kind, UnitEntry& entry) {
 }
 
 std::string RecordIoEngine::obtainBlankName(int unit) {
-    while (nextArgument_ <= platform_.argumentCount()) {
-        std::string arg = platform_.argument(nextArgument_++);
+    while (nextFileName_ < fileNames_.size()) {
+        std::string arg = fileNames_[nextFileName_++];
         if (arg.size() > 80) arg.resize(80);
         std::string_view name = trimBlanks(arg);
         if (!name.empty()) return std::string(name);
