@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "build_settings.h"
 #include "control/run_job.h"
 #include "recordio/memory_platform.h"
 
@@ -53,6 +54,42 @@ TEST(CommandLine, OptionsAndFileNames) {
         EXPECT_EQ(c.request, line.request);
         EXPECT_EQ(c.fileNames, line.fileNames);
         EXPECT_EQ(c.refused, line.refused);
+    }
+}
+
+struct AnswerCase {
+    const char* what;
+    Texts arguments;
+    int status;
+    std::string out;  // the whole of standard output; for the usage, its first line
+    std::string err;
+};
+
+// An option that answers does so before the job: standard input is not read
+// and no file is opened. Byte for byte the usage, the version and a refusal
+// are in tests/jobs/option-*.
+TEST(CommandLine, AnsweredBeforeTheJob) {
+    const std::string usage = "Usage: peltovar [FILE]...\n";
+    const AnswerCase cases[] = {
+        {"--help after a file name", {"table.dat", "--help", "-x"}, 0, usage, ""},
+        {"--version", {"--version"}, 0, "peltovar " + std::string(settings::VERSION) + "\n", ""},
+        {"a lone dash after file names", {"table.dat", "out.lst", "-", "--help"}, 2, "",
+         "peltovar: unknown option '-'; try 'peltovar --help'\n"},
+        {"control characters shown as ?", {"--a\nb\x1b"}, 2, "",
+         "peltovar: unknown option '--a?b?'; try 'peltovar --help'\n"},
+    };
+    for (const AnswerCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryPlatform platform;
+        platform.standardInput = "Job\n1\ntable.dat\nout.lst\n1 2\n0\n\n1 1\n";
+        platform.files[platform.fullPath("table.dat")] = "1 2\r\n";
+        platform.arguments = c.arguments;
+        EXPECT_EQ(c.status, runJob(platform));
+        const std::string& out = platform.standardOutput;
+        EXPECT_EQ(c.out, c.out == usage ? out.substr(0, out.find('\n') + 1) : out);
+        EXPECT_EQ(c.err, platform.standardError);
+        EXPECT_EQ(0u, platform.inputPosition);
+        EXPECT_EQ(1u, platform.files.size());
     }
 }
 
