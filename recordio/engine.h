@@ -190,8 +190,15 @@ private:
 
     std::string obtainBlankName(int unit);
     int findSlot(int unit);
-    void closeAll();
+    // Writes out and closes every unit; true when one of them failed (each
+    // failure reported on standard error).
+    bool closeAll();
+    // The report of run-time error `number` for the statement under way.
+    std::string errorReport(int number) const;
     void reportError(int number);
+    // A write that failed with `error`: a signal that ended its wait ends the
+    // run as any signal does; any other failure is run-time error `number`.
+    [[noreturn]] void writeFailed(int error, int number);
     // `marks`, when given, flags the bytes that came from the program's own
     // literal text (translated from code page 437 on a UTF-8 terminal).
     void writeRecordToUnit(UnitEntry& entry, const char* data, std::size_t size, bool leftOpen,

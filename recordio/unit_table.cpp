@@ -49,9 +49,15 @@ int openErrorNumber(int error) {
     }
 }
 
-int writeErrorNumber(int error) {
-    return (error == ENOSPC || error == EDQUOT || error == EFBIG) ? ERR_NO_SPACE
-                                                                  : ERR_WRITE_REFUSED;
+// A full disk, a full quota or the file-size limit.
+bool noSpace(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
+int writeErrorNumber(int error) { return noSpace(error) ? ERR_NO_SPACE : ERR_WRITE_REFUSED; }
+
+// The console is lost when its stream is closed or its pipe broken; a full
+// device is no space, as for any file.
+int consoleWriteErrorNumber(int error) {
+    return noSpace(error) ? ERR_NO_SPACE : ERR_CONSOLE_WRITE_FAILED;
 }
 
 }  // namespace
@@ -234,10 +240,19 @@ void RecordIoEngine::openUnit(int unit, std::string_view text, OpenStatus status
         if (status == OpenStatus::OLD && !exists) runTimeError(ERR_FILE_NOT_FOUND);
         int error = 0;
         int handle = -1;
-        for (OpenAccess access :
-             {OpenAccess::readWrite, OpenAccess::readOnly, OpenAccess::writeOnly}) {
+        // Something other than a regular file (a FIFO, a device) that must
+        // exist is opened for reading first: opened for reading and writing,
+        // a FIFO would have the program as its own writer and never end.
+        constexpr OpenAccess usual[] = {OpenAccess::readWrite, OpenAccess::readOnly,
+                                        OpenAccess::writeOnly};
+        constexpr OpenAccess readingFirst[] = {OpenAccess::readOnly, OpenAccess::readWrite,
+                                               OpenAccess::writeOnly};
+        const bool readFirst = status == OpenStatus::OLD && !platform_.isRegularFile(name);
+        for (OpenAccess access : readFirst ? readingFirst : usual) {
             handle = platform_.openFile(name, access, !exists, error);
             if (handle >= 0 || error == EEXIST || error == ENOENT) break;
+            // The opening of a FIFO waited and a signal ended the wait.
+            if (error == EINTR) checkInterrupt();
         }
         if (handle < 0) runTimeError(openErrorNumber(error));
         entry->handle = handle;
@@ -280,9 +295,10 @@ void RecordIoEngine::flushConsole() {
     if (!platform_.writeBytes(STDOUT_HANDLE, consoleOutput_.data(), static_cast<long>(n), error)) {
         consoleOut_->failed = true;
         if (!ending_) {
+            // Whatever statement is under way, the write that failed is the console's.
             statement_ = StatementKind::write;
             reportName_ = consoleOut_->fileName;
-            runTimeError(ERR_CONSOLE_WRITE_FAILED);
+            writeFailed(error, consoleWriteErrorNumber(error));
         }
     }
 }
@@ -301,7 +317,7 @@ void RecordIoEngine::flushFileBuffer(UnitEntry& entry) {
         entry.failed = true;
         reportName_ = entry.fileName;
         unit_ = &entry;
-        runTimeError(writeErrorNumber(error));
+        writeFailed(error, writeErrorNumber(error));
     }
 }
 
@@ -339,7 +355,7 @@ void RecordIoEngine::deviceOutput(UnitEntry& entry, const char* data, std::size_
     int error = 0;
     if (!platform_.writeBytes(entry.handle, data, static_cast<long>(size), error)) {
         entry.failed = true;
-        runTimeError(writeErrorNumber(error));
+        writeFailed(error, writeErrorNumber(error));
     }
 }
 
@@ -419,11 +435,13 @@ void RecordIoEngine::writeRecordToUnit(UnitEntry& entry, const char* data, std::
 
 // ---- Ends of the run ----
 
-void RecordIoEngine::closeAll() {
+bool RecordIoEngine::closeAll() {
     ending_ = true;
     statement_ = StatementKind::close;
-    int firstError = 0;
-    std::string firstErrorName;
+    // Every unit whose last block cannot be written is reported, in the order
+    // of closing, after the console's last output. After a signal, what would
+    // have to wait for a reader (a pipe, a FIFO) is given up without a report.
+    std::string reports;
     for (int i = 1; i <= MAX_OPEN_UNITS; ++i) {
         Slot& s = slots_[i];
         if (!s.entry) continue;
@@ -431,9 +449,9 @@ void RecordIoEngine::closeAll() {
         if (e.kind == UnitKind::file && e.bufferDirty && !e.failed) {
             int error = 0;
             if (!platform_.writeBytes(e.handle, e.outBuffer.data(), e.outCount, error) &&
-                !firstError) {
-                firstError = writeErrorNumber(error);
-                firstErrorName = e.fileName;
+                !(error == EAGAIN && platform_.pendingSignal() != 0)) {
+                reportName_ = e.fileName;
+                reports += errorReport(writeErrorNumber(error));
             }
             e.outCount = 0;
             e.bufferDirty = false;
@@ -446,17 +464,13 @@ void RecordIoEngine::closeAll() {
         if (e.handle > 2) platform_.closeFile(e.handle);
         s.entry.reset();
     }
+    reportName_ = {};
     if (consoleOut_->lineOpen) consoleBytes("\r\n", 2);
     flushConsole();
-    if (firstError) {
-        std::string message = "\r\nrun-time error F" + std::to_string(firstError) + ": CLOSE(" +
-                              firstErrorName + ")\r\n- " + std::string(errorMessage(firstError)) +
-                              "\r\n";
-        int error = 0;
-        platform_.writeBytes(STDERR_HANDLE, message.data(), static_cast<long>(message.size()),
-                             error);
-        throw RunEnded{1};
-    }
+    if (reports.empty()) return false;
+    int error = 0;
+    platform_.writeBytes(STDERR_HANDLE, reports.data(), static_cast<long>(reports.size()), error);
+    return true;
 }
 
 void RecordIoEngine::stopRun(const std::string_view* message, int exitStatus) {
@@ -466,11 +480,11 @@ void RecordIoEngine::stopRun(const std::string_view* message, int exitStatus) {
     if (message) consoleBytes(message->data(), message->size());
     else consoleBytes("Stop - Program terminated.", 26);
     consoleBytes("\r\n", 2);
-    closeAll();
-    throw RunEnded{exitStatus};
+    const bool closingFailed = closeAll();
+    throw RunEnded{closingFailed ? 1 : exitStatus};
 }
 
-void RecordIoEngine::reportError(int number) {
+std::string RecordIoEngine::errorReport(int number) const {
     const char* tag = ": READ(";
     switch (statement_) {
     case StatementKind::open: tag = ": OPEN("; break;
@@ -483,6 +497,11 @@ void RecordIoEngine::reportError(int number) {
     std::string_view text = errorMessage(number);
     if (!text.empty()) report += "- " + std::string(text);
     report += "\r\n";
+    return report;
+}
+
+void RecordIoEngine::reportError(int number) {
+    const std::string report = errorReport(number);
     int error = 0;
     platform_.writeBytes(STDERR_HANDLE, report.data(), static_cast<long>(report.size()), error);
 }
@@ -499,12 +518,18 @@ void RecordIoEngine::runTimeError(int number) {
 
 void RecordIoEngine::formatError(int number) { runTimeError(number); }
 
+void RecordIoEngine::writeFailed(int error, int number) {
+    if (error == EINTR) checkInterrupt();
+    runTimeError(number);
+}
+
 void RecordIoEngine::checkInterrupt() {
     int signalNumber = platform_.pendingSignal();
     if (signalNumber == 0 || ending_) return;
     ending_ = true;
     flushConsole();
     reportError(ERR_INTERRUPTED);
+    // The signal decides the status, also when a file then fails at its closing.
     closeAll();
     throw RunEnded{128 + signalNumber};
 }

@@ -121,6 +121,11 @@ struct Launch {
     std::chrono::seconds runLimit = std::chrono::seconds(30);
     // The program's environment; null for the test's own.
     char* const* environment = nullptr;
+    // With Console::pipes: a file that standard output writes to instead of
+    // the pipe (/dev/full, a file in the run's directory); empty for the pipe.
+    std::string outputFile{};
+    // The largest file the program may write (RLIMIT_FSIZE), in bytes.
+    rlim_t fileSizeLimit = RLIM_INFINITY;
 };
 
 // How a run ended and what it wrote.
@@ -224,6 +229,15 @@ public:
             }
             ::dup2(err[1], 2);
             if (::chdir(dirText.c_str()) != 0) ::_exit(126);
+            if (!launch.outputFile.empty()) {
+                int file = ::open(launch.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                if (file < 0 || ::dup2(file, 1) < 0) ::_exit(125);
+                ::close(file);
+            }
+            if (launch.fileSizeLimit != RLIM_INFINITY) {
+                struct rlimit limit = {launch.fileSizeLimit, launch.fileSizeLimit};
+                if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(125);
+            }
             ::execve(exe.c_str(), argv, environment);
             ::_exit(127);
         }
