@@ -316,6 +316,8 @@ private:
     // Console output collected for standard output.
     std::vector<char> consoleOutput_;
     std::size_t consoleOutputCount_ = 0;
+    // The error of the console write that failed (the console's `failed`).
+    int consoleWriteError_ = 0;
 
     // Free-format and formatted input.
     UnitInput input_;

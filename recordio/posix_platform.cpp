@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cerrno>
 #include <clocale>
-#include <csetjmp>
 #include <csignal>
 #include <cstring>
 #include <ctime>
@@ -27,7 +26,7 @@ constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 // The first ending signal that came; a later one changes nothing.
 volatile std::sig_atomic_t receivedSignal = 0;
 
-// Set while a system call that may wait runs (see callGivingWay); an ending
+// Set while a system call that may wait runs (see systemCall); an ending
 // signal then jumps back to waitJump instead of returning into the call.
 volatile std::sig_atomic_t waitArmed = 0;
 sigjmp_buf waitJump;

@@ -294,6 +294,7 @@ void RecordIoEngine::flushConsole() {
     if (consoleOut_->failed) return;
     if (!platform_.writeBytes(STDOUT_HANDLE, consoleOutput_.data(), static_cast<long>(n), error)) {
         consoleOut_->failed = true;
+        consoleWriteError_ = error;
         if (!ending_) {
             // Whatever statement is under way, the write that failed is the console's.
             statement_ = StatementKind::write;
@@ -442,6 +443,7 @@ bool RecordIoEngine::closeAll() {
     // of closing, after the console's last output. After a signal, what would
     // have to wait for a reader (a pipe, a FIFO) is given up without a report.
     std::string reports;
+    const bool consoleFailedBefore = consoleOut_->failed;
     for (int i = 1; i <= MAX_OPEN_UNITS; ++i) {
         Slot& s = slots_[i];
         if (!s.entry) continue;
@@ -464,9 +466,14 @@ bool RecordIoEngine::closeAll() {
         if (e.handle > 2) platform_.closeFile(e.handle);
         s.entry.reset();
     }
-    reportName_ = {};
     if (consoleOut_->lineOpen) consoleBytes("\r\n", 2);
     flushConsole();
+    // The console is closed last; its last output may meet a full device too.
+    if (!consoleFailedBefore && consoleOut_->failed && noSpace(consoleWriteError_)) {
+        reportName_ = consoleOut_->fileName;
+        reports += errorReport(ERR_NO_SPACE);
+    }
+    reportName_ = {};
     if (reports.empty()) return false;
     int error = 0;
     platform_.writeBytes(STDERR_HANDLE, reports.data(), static_cast<long>(reports.size()), error);

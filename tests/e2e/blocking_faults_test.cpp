@@ -455,37 +455,48 @@ TEST(FileSizeLimitTest, EveryFileThatFailsAtTheClosingIsReportedInTheOrderOfClos
 }
 
 TEST(ConsoleNoSpaceTest, ConsoleOnAFullDeviceIsNoSpaceNotALostConsole) {
-    const std::string job = "Full job\n0\nout.lst\n2 3\n0\n\n1 1 2\n10 20 30\n5 5 5\n";
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "this machine has no /dev/full";
+    // The listing is discarded, so that only the console meets the limit.
+    const std::string job = "Full job\n0\nNUL\n2 3\n0\n\n1 1 2\n10 20 30\n5 5 5\n";
     ScratchDir wholeDir(SCRATCH_KIND);
     ChildOutcome wholeRun = runTyped(wholeDir.path(), job, {.runLimit = RUN_LIMIT});
     ASSERT_EQ(0, wholeRun.exitStatus) << visible(wholeRun.err);
-    constexpr rlim_t limit = 200;
+    const std::string wholeEcho = fileText(wholeDir / "PELTECHO.FIL");
+    const rlim_t lastBlockLimit = wholeRun.out.size() - 50;
     const struct {
         const char* name;
         std::string outputFile;
         rlim_t fileSizeLimit;
-        std::string expectedConsole;  // the bytes of a console file, "" for a device
+        std::string expectedErr;
+        bool filesWritten;  // the echo and results files were opened and written
     } cases[] = {
         // A character device: the console's records are written as they end,
         // and the banner's first one fails before any file is opened.
-        {"/dev/full", "/dev/full", RLIM_INFINITY, ""},
-        // A file: the console's output goes out before the echo file is opened,
-        // and stops at the limit.
-        {"a file past the file-size limit", "console.txt", limit,
-         wholeRun.out.substr(0, limit)},
+        {"/dev/full", "/dev/full", RLIM_INFINITY, report("F6422: WRITE(CON)", NO_SPACE), false},
+        // A file: the console's output goes out before the echo file is
+        // opened, and stops at the limit.
+        {"a file that reaches the limit at once", "console.txt", 200,
+         report("F6422: WRITE(CON)", NO_SPACE), false},
+        // The console's last output goes out when the units are closed.
+        {"a file that reaches the limit at the closing", "console.txt", lastBlockLimit,
+         report("F6422: CLOSE(CON)", NO_SPACE), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!fs::exists(c.outputFile) && c.outputFile.starts_with("/dev/"))
-            GTEST_SKIP() << "this machine has no " << c.outputFile;
         ScratchDir dir(SCRATCH_KIND);
         ChildOutcome outcome = runTyped(
             dir.path(), job,
             {.runLimit = RUN_LIMIT, .outputFile = c.outputFile, .fileSizeLimit = c.fileSizeLimit});
-        expectRunEnd(outcome, 1, report("F6422: WRITE(CON)", NO_SPACE));
-        if (!c.expectedConsole.empty()) expectFileBytes(c.expectedConsole, dir / c.outputFile);
-        EXPECT_FALSE(fs::exists(dir / "PELTECHO.FIL"));
-        EXPECT_FALSE(fs::exists(dir / "PELTOVAR.RES"));
+        expectRunEnd(outcome, 1, c.expectedErr);
+        if (c.outputFile == "console.txt")
+            expectFileBytes(wholeRun.out.substr(0, c.fileSizeLimit), dir / c.outputFile);
+        if (c.filesWritten) {
+            expectFileBytes(wholeEcho, dir / "PELTECHO.FIL");
+            expectFileBytes(fileText(wholeDir / "PELTOVAR.RES"), dir / "PELTOVAR.RES");
+        } else {
+            EXPECT_FALSE(fs::exists(dir / "PELTECHO.FIL"));
+            EXPECT_FALSE(fs::exists(dir / "PELTOVAR.RES"));
+        }
     }
 }
 
