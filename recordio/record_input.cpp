@@ -77,6 +77,7 @@ void UnitInput::refill() {
                 if (data) {
                     platform.seekRelative(e.handle, -skipped);
                     count = platform.readBytes(e.handle, buf, capacity, error);
+                    if (count < 0) engine_.checkInterrupt();
                     if (count < 0) raise(ERR_READ_REFUSED);
                     shortBlock = count < capacity;
                     break;

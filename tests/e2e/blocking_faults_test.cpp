@@ -172,8 +172,7 @@ const WholeRun& bigJobWholeRun() {
     static const WholeRun whole = [] {
         ScratchDir dir(SCRATCH_KIND);
         writeBigTable(dir.path());
-        ChildOutcome outcome =
-            runTyped(dir.path(), BIG_JOB, {.runLimit = RUN_LIMIT});
+        ChildOutcome outcome = runTyped(dir.path(), BIG_JOB, {.runLimit = RUN_LIMIT});
         EXPECT_EQ(0, outcome.exitStatus) << visible(outcome.err);
         return WholeRun{outcome.out, withoutDateDigits(fileText(dir / "out.lst")),
                         fileText(dir / "PELTOVAR.RES"), fileText(dir / "PELTECHO.FIL")};
@@ -226,16 +225,16 @@ TEST(BlockedCallTest, WriteToAListingFifoThatIsNeverReadGivesWayToEverySignal) {
         ASSERT_GE(reader, 0);
         ChildProcess run(dir.path(), {.runLimit = RUN_LIMIT, .outputFile = "console.txt"});
         run.type(BIG_JOB);
-        ASSERT_TRUE(waitUntilBlocked(run.pid()));
-        run.sendSignal(s.signalNumber);
+        bool blocked = waitUntilBlocked(run.pid());
+        if (blocked) run.sendSignal(s.signalNumber);
         ChildOutcome outcome = run.awaitEnd();
-        expectRunEnd(outcome, 128 + s.signalNumber,
-                     report("F6424: WRITE(out.lst)", INTERRUPTED));
         std::string listing;
         char buffer[65536];
         for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
             listing.append(buffer, static_cast<std::size_t>(n));
         ::close(reader);
+        ASSERT_TRUE(blocked);
+        expectRunEnd(outcome, 128 + s.signalNumber, report("F6424: WRITE(out.lst)", INTERRUPTED));
         EXPECT_FALSE(listing.empty());
         expectStartOf(whole.listing, withoutDateDigits(listing), "the listing");
         expectFileBytes(whole.echo, dir / "PELTECHO.FIL");
