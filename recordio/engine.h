@@ -157,6 +157,7 @@ public:
     void endFormattedRead();
 
     // Ends of the run.
+    void warnAtStop(std::string_view line) { stopWarnings_.emplace_back(line); }
     [[noreturn]] void stopRun(const std::string_view* message, int exitStatus);
     [[noreturn]] void runTimeError(int number);
     // Ends the run if a signal asked for it: the report, every unit written
@@ -191,10 +192,12 @@ private:
     std::string obtainBlankName(int unit);
     int findSlot(int unit);
     // Writes out and closes every unit; true when one of them failed (each
-    // failure reported on standard error).
-    bool closeAll();
+    // failure reported on standard error). A console that had failed before
+    // (`consoleFailedBefore`) is not reported again.
+    bool closeAll(bool consoleFailedBefore);
     // The report of run-time error `number` for the statement under way.
     std::string errorReport(int number) const;
+    void writeStopWarnings();
     void reportError(int number);
     // A write that failed with `error`: a signal that ended its wait ends the
     // run as any signal does; any other failure is run-time error `number`.
@@ -286,6 +289,8 @@ private:
     int highestSlot_ = 0;  // no slot above this has been used
     int nextArgument_ = 1;
     bool ending_ = false;
+    // The lines the stop writes on standard error (warnAtStop).
+    std::vector<std::string> stopWarnings_;
 
     // Statement under way.
     StatementKind statement_ = StatementKind::none;

@@ -44,6 +44,7 @@ void RecordIo::continueFormattedRead(std::span<const ItemDescriptor> items) {
 }
 void RecordIo::endFormattedRead() { engine_->endFormattedRead(); }
 
+void RecordIo::warnAtStop(std::string_view line) { engine_->warnAtStop(line); }
 void RecordIo::stopRun() { engine_->stopRun(nullptr, 0); }
 void RecordIo::stopRun(std::string_view message, int exitStatus) {
     engine_->stopRun(&message, exitStatus);

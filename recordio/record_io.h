@@ -62,6 +62,11 @@ public:
     void continueFormattedRead(std::span<const ItemDescriptor> items);
     void endFormattedRead();
 
+    // A line for standard error, written by the stop: after the console's
+    // last line and before the stop message, each such line as given and CR
+    // LF. A run that ends in a run-time error or a signal drops them.
+    void warnAtStop(std::string_view line);
+
     // Ends the run: "Stop - Program terminated." (or the message as given) on
     // standard output, every unit closed, then RunEnded{exitStatus}.
     [[noreturn]] void stopRun();

@@ -436,14 +436,13 @@ void RecordIoEngine::writeRecordToUnit(UnitEntry& entry, const char* data, std::
 
 // ---- Ends of the run ----
 
-bool RecordIoEngine::closeAll() {
+bool RecordIoEngine::closeAll(bool consoleFailedBefore) {
     ending_ = true;
     statement_ = StatementKind::close;
     // Every unit whose last block cannot be written is reported, in the order
     // of closing, after the console's last output. After a signal, what would
     // have to wait for a reader (a pipe, a FIFO) is given up without a report.
     std::string reports;
-    const bool consoleFailedBefore = consoleOut_->failed;
     for (int i = 1; i <= MAX_OPEN_UNITS; ++i) {
         Slot& s = slots_[i];
         if (!s.entry) continue;
@@ -483,12 +482,38 @@ bool RecordIoEngine::closeAll() {
 void RecordIoEngine::stopRun(const std::string_view* message, int exitStatus) {
     if (ending_) throw RunEnded{exitStatus};
     ending_ = true;
+    // The warnings send the console's output out ahead of the closing: a
+    // console that fails from here on is one that fails at the closing.
+    const bool consoleFailedBefore = consoleOut_->failed;
     if (consoleOut_->lineOpen) consoleBytes("\r\n", 2);
+    writeStopWarnings();
     if (message) consoleBytes(message->data(), message->size());
     else consoleBytes("Stop - Program terminated.", 26);
     consoleBytes("\r\n", 2);
-    const bool closingFailed = closeAll();
+    const bool closingFailed = closeAll(consoleFailedBefore);
     throw RunEnded{closingFailed ? 1 : exitStatus};
+}
+
+void RecordIoEngine::writeStopWarnings() {
+    if (stopWarnings_.empty()) return;
+    // The console's output goes out first, its last line already ended, so
+    // that where standard output and standard error meet (a terminal, 2>&1)
+    // the warnings stand on lines of their own before the stop message. A
+    // console that fails here is treated as at the closing: lost, silently;
+    // on a full device, reported by the closing after the warnings. A unit on
+    // standard error (ERR) gets the line end of its open record here rather
+    // than at the closing.
+    flushConsole();
+    std::string text;
+    for (int i = 1; i <= highestSlot_; ++i) {
+        UnitEntry* e = slots_[i].entry.get();
+        if (!e || e->device != Device::err || !e->lineOpen || e->failed) continue;
+        text += "\r\n";
+        e->lineOpen = false;
+    }
+    for (const std::string& line : stopWarnings_) text += line + "\r\n";
+    int error = 0;
+    platform_.writeBytes(STDERR_HANDLE, text.data(), static_cast<long>(text.size()), error);
 }
 
 std::string RecordIoEngine::errorReport(int number) const {
@@ -519,7 +544,7 @@ void RecordIoEngine::runTimeError(int number) {
     // Console output written so far goes out before the report.
     flushConsole();
     reportError(number);
-    if (!wasEnding) closeAll();
+    if (!wasEnding) closeAll(consoleOut_->failed);
     throw RunEnded{1};
 }
 
@@ -537,7 +562,7 @@ void RecordIoEngine::checkInterrupt() {
     flushConsole();
     reportError(ERR_INTERRUPTED);
     // The signal decides the status, also when a file then fails at its closing.
-    closeAll();
+    closeAll(consoleOut_->failed);
     throw RunEnded{128 + signalNumber};
 }
 

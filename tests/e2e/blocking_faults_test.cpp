@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,18 +24,15 @@
 #include <string>
 #include <thread>
 
-#include "tests/e2e/child_process.h"
+#include "tests/e2e/process_runner.h"
 #include "tests/test_support.h"
 
-namespace peltovar::e2e {
+namespace peltovar::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-using peltovar::testing::firstDifference;
-using peltovar::testing::visible;
 
-const std::string CRLF = "\r\n";
 constexpr char SCRATCH_KIND[] = "blocking";
 // No run here needs more than a fraction of this, also with the sanitizers.
 constexpr auto RUN_LIMIT = std::chrono::seconds(10);
@@ -56,17 +55,12 @@ const SignalCase ENDING_SIGNALS[] = {
     {"SIGHUP", SIGHUP},
 };
 
-// The listing's date and time line differs between two runs: its digits are masked.
-std::string withoutDateDigits(std::string listing) {
-    std::size_t at = listing.find("Date: ");
-    if (at == std::string::npos) return listing;
-    std::size_t end = listing.find('\r', at);
-    for (std::size_t i = at; i < end && i < listing.size(); ++i)
-        if (listing[i] >= '0' && listing[i] <= '9') listing[i] = '#';
-    return listing;
+// A file the reference run of a case must have written.
+std::string referenceFile(const fs::path& path) {
+    std::optional<std::string> bytes = readFile(path);
+    if (!bytes) ADD_FAILURE() << "the reference run wrote no " << path.filename();
+    return bytes.value_or("");
 }
-
-std::string fileText(const fs::path& path) { return fileContents(path).value_or(""); }
 
 // Expects `actual` to be the start of `whole`, as a file cut short holds it.
 void expectStartOf(const std::string& whole, const std::string& actual, const char* what) {
@@ -78,7 +72,7 @@ void expectStartOf(const std::string& whole, const std::string& actual, const ch
 // The state letter and the processor time used, from /proc/<pid>/stat;
 // nothing once the process is gone.
 std::optional<std::pair<char, std::string>> processState(pid_t pid) {
-    std::optional<std::string> stat = fileContents("/proc/" + std::to_string(pid) + "/stat");
+    std::optional<std::string> stat = readFile("/proc/" + std::to_string(pid) + "/stat");
     if (!stat) return std::nullopt;
     std::size_t paren = stat->rfind(')');
     if (paren == std::string::npos) return std::nullopt;
@@ -172,10 +166,10 @@ const WholeRun& bigJobWholeRun() {
     static const WholeRun whole = [] {
         ScratchDir dir(SCRATCH_KIND);
         writeBigTable(dir.path());
-        ChildOutcome outcome = runTyped(dir.path(), BIG_JOB, {.runLimit = RUN_LIMIT});
+        RunResult outcome = runProgram(dir.path(), BIG_JOB, {.limit = RUN_LIMIT});
         EXPECT_EQ(0, outcome.exitStatus) << visible(outcome.err);
-        return WholeRun{outcome.out, withoutDateDigits(fileText(dir / "out.lst")),
-                        fileText(dir / "PELTOVAR.RES"), fileText(dir / "PELTECHO.FIL")};
+        return WholeRun{outcome.out, maskDateLine(referenceFile(dir / "out.lst")),
+                        referenceFile(dir / "PELTOVAR.RES"), referenceFile(dir / "PELTECHO.FIL")};
     }();
     return whole;
 }
@@ -189,19 +183,19 @@ TEST(BlockedCallTest, WriteToAConsolePipeThatIsNeverReadGivesWayToEverySignal) {
         SCOPED_TRACE(s.name);
         ScratchDir dir(SCRATCH_KIND);
         writeBigTable(dir.path());
-        ChildProcess run(dir.path(), {.runLimit = RUN_LIMIT});
+        Process run(dir.path(), {.limit = RUN_LIMIT});
         run.type(BIG_JOB);
         // Standard output is not read until the program has ended.
         ASSERT_TRUE(waitUntilBlocked(run.pid()));
-        run.sendSignal(s.signalNumber);
+        run.signal(s.signalNumber);
         EXPECT_TRUE(waitForEndUnread(run.pid())) << "the signal did not end the run";
-        ChildOutcome outcome = run.awaitEnd();
+        RunResult outcome = run.awaitEnd();
         // The write that waited is the console's, whatever statement was under way.
-        expectRunEnd(outcome, 128 + s.signalNumber, report("F6424: WRITE(CON)", INTERRUPTED));
+        expectEnd(outcome, 128 + s.signalNumber, report("F6424: WRITE(CON)", INTERRUPTED));
         expectStartOf(whole.console, outcome.out, "the console output");
-        expectFileBytes(whole.echo, dir / "PELTECHO.FIL");
+        EXPECT_BYTES(whole.echo, fileText(dir / "PELTECHO.FIL"));
         // The files are written out as far as the run got.
-        std::string listing = withoutDateDigits(fileText(dir / "out.lst"));
+        std::string listing = maskDateLine(fileText(dir / "out.lst"));
         EXPECT_GT(listing.size(), 65536u);
         expectStartOf(whole.listing, listing, "the listing");
         std::string results = fileText(dir / "PELTOVAR.RES");
@@ -223,21 +217,21 @@ TEST(BlockedCallTest, WriteToAListingFifoThatIsNeverReadGivesWayToEverySignal) {
         // what it holds once the run has ended.
         int reader = ::open((dir / "out.lst").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         ASSERT_GE(reader, 0);
-        ChildProcess run(dir.path(), {.runLimit = RUN_LIMIT, .outputFile = "console.txt"});
+        Process run(dir.path(), {.limit = RUN_LIMIT, .outputFile = "console.txt"});
         run.type(BIG_JOB);
         bool blocked = waitUntilBlocked(run.pid());
-        if (blocked) run.sendSignal(s.signalNumber);
-        ChildOutcome outcome = run.awaitEnd();
+        if (blocked) run.signal(s.signalNumber);
+        RunResult outcome = run.awaitEnd();
         std::string listing;
         char buffer[65536];
         for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
             listing.append(buffer, static_cast<std::size_t>(n));
         ::close(reader);
         ASSERT_TRUE(blocked);
-        expectRunEnd(outcome, 128 + s.signalNumber, report("F6424: WRITE(out.lst)", INTERRUPTED));
+        expectEnd(outcome, 128 + s.signalNumber, report("F6424: WRITE(out.lst)", INTERRUPTED));
         EXPECT_FALSE(listing.empty());
-        expectStartOf(whole.listing, withoutDateDigits(listing), "the listing");
-        expectFileBytes(whole.echo, dir / "PELTECHO.FIL");
+        expectStartOf(whole.listing, maskDateLine(listing), "the listing");
+        EXPECT_BYTES(whole.echo, fileText(dir / "PELTECHO.FIL"));
         std::string results = fileText(dir / "PELTOVAR.RES");
         EXPECT_TRUE(results.ends_with(CRLF)) << "the results end inside a record";
         expectStartOf(whole.results, results, "the results");
@@ -263,15 +257,15 @@ TEST(BlockedCallTest, OpeningOfADataFifoWithoutWriterGivesWayToEverySignal) {
         SCOPED_TRACE(s.name);
         ScratchDir dir(SCRATCH_KIND);
         makeFifo(dir / "f.dat");
-        ChildProcess run(dir.path(), {.runLimit = RUN_LIMIT});
+        Process run(dir.path(), {.limit = RUN_LIMIT});
         run.type(FIFO_JOB);
         ASSERT_TRUE(waitUntilBlocked(run.pid()));
-        run.sendSignal(s.signalNumber);
-        ChildOutcome outcome = run.awaitEnd();
-        expectRunEnd(outcome, 128 + s.signalNumber, report("F6424: OPEN(f.dat)", INTERRUPTED));
-        expectFileBytes(textRecord("Fifo job") + integerRecord({1}) + textRecord("f.dat"),
-                        dir / "PELTECHO.FIL");
-        expectFileBytes("", dir / "PELTOVAR.RES");
+        run.signal(s.signalNumber);
+        RunResult outcome = run.awaitEnd();
+        expectEnd(outcome, 128 + s.signalNumber, report("F6424: OPEN(f.dat)", INTERRUPTED));
+        EXPECT_BYTES(textRecord("Fifo job") + integerRecord({1}) + textRecord("f.dat"),
+                     fileText(dir / "PELTECHO.FIL"));
+        EXPECT_BYTES("", fileText(dir / "PELTOVAR.RES"));
         EXPECT_FALSE(fs::exists(dir / "out.lst"));
     }
 }
@@ -281,18 +275,18 @@ TEST(BlockedCallTest, ReadOfADataFifoWhoseWriterSendsNothingGivesWayToEverySigna
         SCOPED_TRACE(s.name);
         ScratchDir dir(SCRATCH_KIND);
         makeFifo(dir / "f.dat");
-        ChildProcess run(dir.path(), {.runLimit = RUN_LIMIT});
+        Process run(dir.path(), {.limit = RUN_LIMIT});
         run.type(FIFO_JOB);
         int writer = openFifoWriter(dir / "f.dat");
         ASSERT_GE(writer, 0) << "the program did not open the FIFO";
         bool blocked = waitUntilBlocked(run.pid());
-        if (blocked) run.sendSignal(s.signalNumber);
-        ChildOutcome outcome = run.awaitEnd();
+        if (blocked) run.signal(s.signalNumber);
+        RunResult outcome = run.awaitEnd();
         ::close(writer);
         ASSERT_TRUE(blocked);
-        expectRunEnd(outcome, 128 + s.signalNumber, report("F6424: READ(f.dat)", INTERRUPTED));
-        expectFileBytes(FIFO_JOB_ECHO, dir / "PELTECHO.FIL");
-        expectFileBytes("", dir / "PELTOVAR.RES");
+        expectEnd(outcome, 128 + s.signalNumber, report("F6424: READ(f.dat)", INTERRUPTED));
+        EXPECT_BYTES(FIFO_JOB_ECHO, fileText(dir / "PELTECHO.FIL"));
+        EXPECT_BYTES("", fileText(dir / "PELTOVAR.RES"));
         // The listing's head, written before the table is read, reaches the disk.
         EXPECT_NE(std::string::npos,
                   fileText(dir / "out.lst").find(" The sum of the probabilities is"));
@@ -301,11 +295,11 @@ TEST(BlockedCallTest, ReadOfADataFifoWhoseWriterSendsNothingGivesWayToEverySigna
 
 TEST(BlockedCallTest, QuitSignalKeepsItsDefaultAction) {
     ScratchDir dir(SCRATCH_KIND);
-    ChildProcess run(dir.path(), {.runLimit = RUN_LIMIT});
-    ASSERT_TRUE(run.waitForOutput("Enter title of job - "));
+    Process run(dir.path(), {.limit = RUN_LIMIT});
+    ASSERT_TRUE(run.waitFor("Enter title of job - "));
     ASSERT_TRUE(waitUntilBlocked(run.pid()));
-    run.sendSignal(SIGQUIT);
-    ChildOutcome outcome = run.awaitEnd();
+    run.signal(SIGQUIT);
+    RunResult outcome = run.awaitEnd();
     EXPECT_FALSE(outcome.timedOut);
     EXPECT_EQ(SIGQUIT, outcome.signal) << "the program was not ended by SIGQUIT";
     EXPECT_EQ("", outcome.err);
@@ -362,27 +356,27 @@ TEST(EndlessInputTest, RunsOfNulOrCtrlZEndTheRead) {
         SCOPED_TRACE(c.name);
         ScratchDir dir(SCRATCH_KIND);
         if (c.make) c.make(dir / c.dataFile, firstRow);
-        ChildOutcome outcome = runTyped(
+        RunResult outcome = runProgram(
             dir.path(), "Endless job\n1\n" + c.dataFile + "\nout.lst\n3 3\n0\n\n1 1 2\n",
-            {.runLimit = RUN_LIMIT});
-        expectRunEnd(outcome, 1, c.expectedErr);
-        expectFileBytes("", dir / "PELTOVAR.RES");
+            {.limit = RUN_LIMIT});
+        expectEnd(outcome, 1, c.expectedErr);
+        EXPECT_BYTES("", fileText(dir / "PELTOVAR.RES"));
     }
 }
 
 TEST(EndlessInputTest, FifoOfEndlessCtrlZEndsAtTheFirstReadOfNothingElse) {
     ScratchDir dir(SCRATCH_KIND);
     makeFifo(dir / "f.dat");
-    ChildProcess run(dir.path(), {.runLimit = RUN_LIMIT});
+    Process run(dir.path(), {.limit = RUN_LIMIT});
     run.type(FIFO_JOB);
     int writer = openFifoWriter(dir / "f.dat");
     ASSERT_GE(writer, 0) << "the program did not open the FIFO";
     // The writer ends when the program has closed the FIFO, or has been killed.
     std::thread feeder(writeCtrlZUntilTheReaderGoes, writer);
-    ChildOutcome outcome = run.awaitEnd();
+    RunResult outcome = run.awaitEnd();
     feeder.join();
-    expectRunEnd(outcome, 1, report("F6501: READ(f.dat)", END_OF_FILE));
-    expectFileBytes(FIFO_JOB_ECHO, dir / "PELTECHO.FIL");
+    expectEnd(outcome, 1, report("F6501: READ(f.dat)", END_OF_FILE));
+    EXPECT_BYTES(FIFO_JOB_ECHO, fileText(dir / "PELTECHO.FIL"));
 }
 
 // ---------------------------------------------------------------------------
@@ -391,7 +385,7 @@ TEST(EndlessInputTest, FifoOfEndlessCtrlZEndsAtTheFirstReadOfNothingElse) {
 TEST(FifoDataTest, DataFifoEndsWhenItsWriterCloses) {
     ScratchDir dir(SCRATCH_KIND);
     makeFifo(dir / "f.dat");
-    ChildProcess run(dir.path(), {.runLimit = RUN_LIMIT});
+    Process run(dir.path(), {.limit = RUN_LIMIT});
     run.type(FIFO_JOB);
     int writer = openFifoWriter(dir / "f.dat");
     ASSERT_GE(writer, 0) << "the program did not open the FIFO";
@@ -399,10 +393,10 @@ TEST(FifoDataTest, DataFifoEndsWhenItsWriterCloses) {
     const std::string rows = "10 20 30\n5 5 5\n";
     EXPECT_EQ(static_cast<ssize_t>(rows.size()), ::write(writer, rows.data(), rows.size()));
     ::close(writer);
-    ChildOutcome outcome = run.awaitEnd();
-    expectRunEnd(outcome, 1, report("F6501: READ(f.dat)", END_OF_FILE));
-    expectFileBytes(FIFO_JOB_ECHO, dir / "PELTECHO.FIL");
-    expectFileBytes("", dir / "PELTOVAR.RES");
+    RunResult outcome = run.awaitEnd();
+    expectEnd(outcome, 1, report("F6501: READ(f.dat)", END_OF_FILE));
+    EXPECT_BYTES(FIFO_JOB_ECHO, fileText(dir / "PELTECHO.FIL"));
+    EXPECT_BYTES("", fileText(dir / "PELTOVAR.RES"));
 }
 
 // ---------------------------------------------------------------------------
@@ -413,15 +407,14 @@ TEST(FileSizeLimitTest, ListingPastTheLimitIsNoSpaceWithTheOtherFilesClosed) {
     constexpr rlim_t limit = 100 * 1024;
     ScratchDir dir(SCRATCH_KIND);
     writeBigTable(dir.path());
-    ChildOutcome outcome = runTyped(dir.path(), BIG_JOB,
-                                    {.runLimit = RUN_LIMIT, .fileSizeLimit = limit});
-    expectRunEnd(outcome, 1, report("F6422: WRITE(out.lst)", NO_SPACE));
+    RunResult outcome =
+        runProgram(dir.path(), BIG_JOB, {.limit = RUN_LIMIT, .fileSizeLimit = limit});
+    expectEnd(outcome, 1, report("F6422: WRITE(out.lst)", NO_SPACE));
     // The listing holds as much as the limit lets in; the other files are
     // written out and closed.
-    std::string listing = withoutDateDigits(fileText(dir / "out.lst"));
-    EXPECT_EQ(whole.listing.substr(0, limit), listing)
-        << firstDifference(whole.listing.substr(0, limit), listing);
-    expectFileBytes(whole.echo, dir / "PELTECHO.FIL");
+    std::string listing = maskDateLine(fileText(dir / "out.lst"));
+    EXPECT_BYTES(whole.listing.substr(0, limit), listing);
+    EXPECT_BYTES(whole.echo, fileText(dir / "PELTECHO.FIL"));
     std::string results = fileText(dir / "PELTOVAR.RES");
     EXPECT_FALSE(results.empty());
     EXPECT_TRUE(results.ends_with(CRLF)) << "the results end inside a record";
@@ -433,24 +426,24 @@ TEST(FileSizeLimitTest, EveryFileThatFailsAtTheClosingIsReportedInTheOrderOfClos
     // both reach the disk only when the units are closed.
     const std::string job = "Closing job\n0\nout.lst\n2 21\n";
     ScratchDir wholeDir(SCRATCH_KIND);
-    ChildOutcome wholeRun = runTyped(wholeDir.path(), job, {.runLimit = RUN_LIMIT});
+    RunResult wholeRun = runProgram(wholeDir.path(), job, {.limit = RUN_LIMIT});
     ASSERT_EQ("", wholeRun.err);
-    const std::string echo = fileText(wholeDir / "PELTECHO.FIL");
-    const std::string listing = fileText(wholeDir / "out.lst");
+    const std::string echo = referenceFile(wholeDir / "PELTECHO.FIL");
+    const std::string listing = referenceFile(wholeDir / "out.lst");
     constexpr rlim_t limit = 100;
     ASSERT_GT(echo.size(), limit);
     ASSERT_GT(listing.size(), limit);
 
     ScratchDir dir(SCRATCH_KIND);
-    ChildOutcome outcome =
-        runTyped(dir.path(), job, {.runLimit = RUN_LIMIT, .fileSizeLimit = limit});
-    expectRunEnd(outcome, 1,
-                 report("F6422: CLOSE(PELTECHO.FIL)", NO_SPACE) +
-                     report("F6422: CLOSE(out.lst)", NO_SPACE));
-    EXPECT_EQ(wholeRun.out, outcome.out) << firstDifference(wholeRun.out, outcome.out);
-    expectFileBytes(echo.substr(0, limit), dir / "PELTECHO.FIL");
-    expectFileBytes(listing.substr(0, limit), dir / "out.lst");
-    expectFileBytes("", dir / "PELTOVAR.RES");
+    RunResult outcome =
+        runProgram(dir.path(), job, {.limit = RUN_LIMIT, .fileSizeLimit = limit});
+    expectEnd(outcome, 1,
+              report("F6422: CLOSE(PELTECHO.FIL)", NO_SPACE) +
+                  report("F6422: CLOSE(out.lst)", NO_SPACE));
+    EXPECT_BYTES(wholeRun.out, outcome.out);
+    EXPECT_BYTES(echo.substr(0, limit), fileText(dir / "PELTECHO.FIL"));
+    EXPECT_BYTES(listing.substr(0, limit), fileText(dir / "out.lst"));
+    EXPECT_BYTES("", fileText(dir / "PELTOVAR.RES"));
 }
 
 TEST(ConsoleNoSpaceTest, ConsoleOnAFullDeviceIsNoSpaceNotALostConsole) {
@@ -458,9 +451,9 @@ TEST(ConsoleNoSpaceTest, ConsoleOnAFullDeviceIsNoSpaceNotALostConsole) {
     // The listing is discarded, so that only the console meets the limit.
     const std::string job = "Full job\n0\nNUL\n2 3\n0\n\n1 1 2\n10 20 30\n5 5 5\n";
     ScratchDir wholeDir(SCRATCH_KIND);
-    ChildOutcome wholeRun = runTyped(wholeDir.path(), job, {.runLimit = RUN_LIMIT});
+    RunResult wholeRun = runProgram(wholeDir.path(), job, {.limit = RUN_LIMIT});
     ASSERT_EQ(0, wholeRun.exitStatus) << visible(wholeRun.err);
-    const std::string wholeEcho = fileText(wholeDir / "PELTECHO.FIL");
+    const std::string wholeEcho = referenceFile(wholeDir / "PELTECHO.FIL");
     const rlim_t lastBlockLimit = wholeRun.out.size() - 50;
     const struct {
         const char* name;
@@ -483,15 +476,16 @@ TEST(ConsoleNoSpaceTest, ConsoleOnAFullDeviceIsNoSpaceNotALostConsole) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchDir dir(SCRATCH_KIND);
-        ChildOutcome outcome = runTyped(
+        RunResult outcome = runProgram(
             dir.path(), job,
-            {.runLimit = RUN_LIMIT, .outputFile = c.outputFile, .fileSizeLimit = c.fileSizeLimit});
-        expectRunEnd(outcome, 1, c.expectedErr);
-        if (c.outputFile == "console.txt")
-            expectFileBytes(wholeRun.out.substr(0, c.fileSizeLimit), dir / c.outputFile);
+            {.limit = RUN_LIMIT, .outputFile = c.outputFile, .fileSizeLimit = c.fileSizeLimit});
+        expectEnd(outcome, 1, c.expectedErr);
+        if (c.outputFile == "console.txt") {
+            EXPECT_BYTES(wholeRun.out.substr(0, c.fileSizeLimit), fileText(dir / c.outputFile));
+        }
         if (c.filesWritten) {
-            expectFileBytes(wholeEcho, dir / "PELTECHO.FIL");
-            expectFileBytes(fileText(wholeDir / "PELTOVAR.RES"), dir / "PELTOVAR.RES");
+            EXPECT_BYTES(wholeEcho, fileText(dir / "PELTECHO.FIL"));
+            EXPECT_BYTES(referenceFile(wholeDir / "PELTOVAR.RES"), fileText(dir / "PELTOVAR.RES"));
         } else {
             EXPECT_FALSE(fs::exists(dir / "PELTECHO.FIL"));
             EXPECT_FALSE(fs::exists(dir / "PELTOVAR.RES"));
@@ -500,4 +494,4 @@ TEST(ConsoleNoSpaceTest, ConsoleOnAFullDeviceIsNoSpaceNotALostConsole) {
 }
 
 }  // namespace
-}  // namespace peltovar::e2e
+}  // namespace peltovar::testing

@@ -3,6 +3,7 @@
 // output, the unit limit, the stop and the run-time error report.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -445,6 +446,107 @@ TEST(Units, TheStopWritesEveryFileOut) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(run.file("PELTECHO.FIL"), "echo\r\n");
     EXPECT_EQ(run.platform.standardOutput, "  Probabilities do not sum to 1\r\n");
+}
+
+// Standard output and standard error as one stream, in the order of the
+// writes, as a terminal or 2>&1 shows them.
+struct MergedStreamsPlatform : MemoryPlatform {
+    std::string merged;
+    bool writeBytes(int handle, const char* data, long size, int& error) override {
+        const bool ok = MemoryPlatform::writeBytes(handle, data, size, error);
+        if (ok && (handle == STDOUT_HANDLE || handle == STDERR_HANDLE)) merged.append(data, size);
+        return ok;
+    }
+};
+
+struct StopWarningsCase {
+    const char* what;
+    bool listingOnErr;     // unit 7 connected to ERR gets " listing" first
+    const char* message;   // nullptr: the stop without a message
+    std::string console;   // standard output, the same as without the warnings
+    std::string errors;    // standard error
+    std::string merged;    // both in the order written; "": not checked
+};
+
+TEST(Units, TheStopWritesItsWarningsAfterTheConsoleAndBeforeItsMessage) {
+    const std::string warnings = "w: one\r\nw: two\r\n";
+    const StopWarningsCase cases[] = {
+        {"line open", false, nullptr, "last record\r\n" + STOP + "\r\n", warnings,
+         "last record\r\n" + warnings + STOP + "\r\n"},
+        {"message", false, "* fatal *", "last record\r\n* fatal *\r\n\r\n", warnings,
+         "last record\r\n" + warnings + "* fatal *\r\n\r\n"},
+        // The unit's line is ended before the warnings, and not again at the closing.
+        {"a unit on standard error with its line open", true, nullptr,
+         "last record\r\n" + STOP + "\r\n", "listing\r\n" + warnings, ""},
+    };
+    for (const StopWarningsCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        MergedStreamsPlatform platform;
+        RecordIo io(platform);
+        std::vector<std::uint8_t> format = compileFormat("(A)");
+        int status = -1;
+        try {
+            if (c.listingOnErr) {
+                io.openUnit(7, "ERR", OpenStatus::UNKNOWN);
+                io.beginWrite(7, format);
+                io.putText(" listing");
+                io.endWrite();
+            }
+            io.beginWrite(6, format);
+            io.putText(" last record");
+            io.endWrite();
+            io.warnAtStop("w: one");
+            io.warnAtStop("w: two");
+            if (c.message) io.stopRun(c.message, 0);
+            io.stopRun();
+        } catch (const RunEnded& ended) {
+            status = ended.exitStatus;
+        }
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(firstDifference(c.console, platform.standardOutput), "");
+        EXPECT_EQ(firstDifference(c.errors, platform.standardError), "");
+        if (!c.merged.empty()) {
+            EXPECT_EQ(firstDifference(c.merged, platform.merged), "");
+        }
+    }
+}
+
+TEST(Units, WarningsAreDroppedByARunTimeErrorAndKeptByAConsoleThatFailsAtTheStop) {
+    {
+        EngineRun run;
+        int status = run([&](RecordIo& io) {
+            io.warnAtStop("w: dropped");
+            io.openUnit(9, "missing.dat", OpenStatus::OLD);
+        });
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(run.platform.standardError, report("F6416: OPEN(missing.dat)", "file not found"));
+    }
+    // A console that fails at the stop fails as at the closing, warnings or
+    // not: a lost one silently, one on a full device with the closing's report.
+    const struct {
+        const char* what;
+        int error;
+        int status;
+        std::string closingReport;
+    } consoles[] = {
+        {"lost", EPIPE, 0, ""},
+        {"full", ENOSPC, 1, report("F6422: CLOSE(CON)", "no space left on device")},
+    };
+    for (const auto& c : consoles) {
+        for (bool warned : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (warned ? ", warnings" : ", no warnings"));
+            EngineRun run;
+            run.platform.standardOutputLimit = 0;
+            run.platform.standardOutputError = c.error;
+            int status = run([&](RecordIo& io) {
+                run.record(6, " last record");
+                if (warned) io.warnAtStop("w: kept");
+            });
+            EXPECT_EQ(status, c.status);
+            EXPECT_EQ(run.platform.standardError,
+                      std::string(warned ? "w: kept\r\n" : "") + c.closingReport);
+        }
+    }
 }
 
 TEST(Units, ARunTimeErrorNamesTheStatementAndItsUnit) {
