@@ -192,9 +192,17 @@ private:
 
     std::string obtainBlankName(int unit);
     int findSlot(int unit);
-    void closeAll();
+    // Writes out and closes every unit; true when one of them failed (each
+    // failure reported on standard error). A console that had failed before
+    // (`consoleFailedBefore`) is not reported again.
+    bool closeAll(bool consoleFailedBefore);
+    // The report of run-time error `number` for the statement under way.
+    std::string errorReport(int number) const;
     void writeStopWarnings();
     void reportError(int number);
+    // A write that failed with `error`: a signal that ended its wait ends the
+    // run as any signal does; any other failure is run-time error `number`.
+    [[noreturn]] void writeFailed(int error, int number);
     // `marks`, when given, flags the bytes that came from the program's own
     // literal text (translated from code page 437 on a UTF-8 terminal).
     void writeRecordToUnit(UnitEntry& entry, const char* data, std::size_t size, bool leftOpen,
@@ -315,6 +323,8 @@ private:
     // Console output collected for standard output.
     std::vector<char> consoleOutput_;
     std::size_t consoleOutputCount_ = 0;
+    // The error of the console write that failed (the console's `failed`).
+    int consoleWriteError_ = 0;
 
     // Free-format and formatted input.
     UnitInput input_;

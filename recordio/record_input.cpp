@@ -11,6 +11,10 @@ namespace peltovar {
 namespace {
 constexpr char CTRL_Z = 26;
 bool junk(char c) { return c == CTRL_Z || c == '\0'; }
+// A file may hold at most this many Ctrl-Z and NUL bytes in a row; a longer
+// run (/dev/zero, a sparse file) fails the READ instead of being skipped to
+// its end.
+constexpr long JUNK_RUN_LIMIT = 65536;
 }  // namespace
 
 // Sources without a buffer of their own offer no bytes to scan in place.
@@ -29,6 +33,8 @@ void UnitInput::refill() {
         raise(ERR_END_OF_FILE);
     }
     if (e.handle == STDIN_HANDLE) engine_.flushConsole();
+    // A signal that asked the run to end is looked for once per block.
+    engine_.checkInterrupt();
     long count = 0;
     int error = 0;
     if (e.isTerminal || !e.seekable) {
@@ -56,17 +62,22 @@ void UnitInput::refill() {
         bool moved = e.seekable && platform.seekRelative(e.handle, -(raw - count));
         if (count == 0 && raw == capacity && moved) {
             // A whole block of them: they are ignored only when nothing but
-            // more of them follows up to the end of the data.
+            // more of them follows up to the end of the data, and a run longer
+            // than JUNK_RUN_LIMIT fails the READ.
             long skipped = 0;
             for (;;) {
+                engine_.checkInterrupt();
                 long n = platform.readBytes(e.handle, buf, capacity, error);
                 if (n <= 0) break;
-                bool data = false;
-                for (long i = 0; i < n && !data; ++i) data = !junk(buf[i]);
+                long run = 0;
+                while (run < n && junk(buf[run])) ++run;
+                const bool data = run < n;
+                if (skipped + run > JUNK_RUN_LIMIT) raise(ERR_NOT_TEXT);
                 skipped += n;
                 if (data) {
                     platform.seekRelative(e.handle, -skipped);
                     count = platform.readBytes(e.handle, buf, capacity, error);
+                    if (count < 0) engine_.checkInterrupt();
                     if (count < 0) raise(ERR_READ_REFUSED);
                     shortBlock = count < capacity;
                     break;

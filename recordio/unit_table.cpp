@@ -50,9 +50,15 @@ int openErrorNumber(int error) {
     }
 }
 
-int writeErrorNumber(int error) {
-    return (error == ENOSPC || error == EDQUOT || error == EFBIG) ? ERR_NO_SPACE
-                                                                  : ERR_WRITE_REFUSED;
+// A full disk, a full quota or the file-size limit.
+bool noSpace(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
+int writeErrorNumber(int error) { return noSpace(error) ? ERR_NO_SPACE : ERR_WRITE_REFUSED; }
+
+// The console is lost when its stream is closed or its pipe broken; a full
+// device is no space, as for any file.
+int consoleWriteErrorNumber(int error) {
+    return noSpace(error) ? ERR_NO_SPACE : ERR_CONSOLE_WRITE_FAILED;
 }
 
 }  // namespace
@@ -236,10 +242,19 @@ void RecordIoEngine::openUnit(int unit, std::string_view text, OpenStatus status
         if (status == OpenStatus::OLD && !exists) runTimeError(ERR_FILE_NOT_FOUND);
         int error = 0;
         int handle = -1;
-        for (OpenAccess access :
-             {OpenAccess::readWrite, OpenAccess::readOnly, OpenAccess::writeOnly}) {
+        // Something other than a regular file (a FIFO, a device) that must
+        // exist is opened for reading first: opened for reading and writing,
+        // a FIFO would have the program as its own writer and never end.
+        constexpr OpenAccess usual[] = {OpenAccess::readWrite, OpenAccess::readOnly,
+                                        OpenAccess::writeOnly};
+        constexpr OpenAccess readingFirst[] = {OpenAccess::readOnly, OpenAccess::readWrite,
+                                               OpenAccess::writeOnly};
+        const bool readFirst = status == OpenStatus::OLD && !platform_.isRegularFile(name);
+        for (OpenAccess access : readFirst ? readingFirst : usual) {
             handle = platform_.openFile(name, access, !exists, error);
             if (handle >= 0 || error == EEXIST || error == ENOENT) break;
+            // The opening of a FIFO waited and a signal ended the wait.
+            if (error == EINTR) checkInterrupt();
         }
         if (handle < 0) runTimeError(openErrorNumber(error));
         entry->handle = handle;
@@ -281,10 +296,12 @@ void RecordIoEngine::flushConsole() {
     if (consoleOut_->failed) return;
     if (!platform_.writeBytes(STDOUT_HANDLE, consoleOutput_.data(), static_cast<long>(n), error)) {
         consoleOut_->failed = true;
+        consoleWriteError_ = error;
         if (!ending_) {
+            // Whatever statement is under way, the write that failed is the console's.
             statement_ = StatementKind::write;
             reportName_ = consoleOut_->fileName;
-            runTimeError(ERR_CONSOLE_WRITE_FAILED);
+            writeFailed(error, consoleWriteErrorNumber(error));
         }
     }
 }
@@ -303,7 +320,7 @@ void RecordIoEngine::flushFileBuffer(UnitEntry& entry) {
         entry.failed = true;
         reportName_ = entry.fileName;
         unit_ = &entry;
-        runTimeError(writeErrorNumber(error));
+        writeFailed(error, writeErrorNumber(error));
     }
 }
 
@@ -341,7 +358,7 @@ void RecordIoEngine::deviceOutput(UnitEntry& entry, const char* data, std::size_
     int error = 0;
     if (!platform_.writeBytes(entry.handle, data, static_cast<long>(size), error)) {
         entry.failed = true;
-        runTimeError(writeErrorNumber(error));
+        writeFailed(error, writeErrorNumber(error));
     }
 }
 
@@ -421,11 +438,13 @@ void RecordIoEngine::writeRecordToUnit(UnitEntry& entry, const char* data, std::
 
 // ---- Ends of the run ----
 
-void RecordIoEngine::closeAll() {
+bool RecordIoEngine::closeAll(bool consoleFailedBefore) {
     ending_ = true;
     statement_ = StatementKind::close;
-    int firstError = 0;
-    std::string firstErrorName;
+    // Every unit whose last block cannot be written is reported, in the order
+    // of closing, after the console's last output. After a signal, what would
+    // have to wait for a reader (a pipe, a FIFO) is given up without a report.
+    std::string reports;
     for (int i = 1; i <= MAX_OPEN_UNITS; ++i) {
         Slot& s = slots_[i];
         if (!s.entry) continue;
@@ -433,9 +452,9 @@ void RecordIoEngine::closeAll() {
         if (e.kind == UnitKind::file && e.bufferDirty && !e.failed) {
             int error = 0;
             if (!platform_.writeBytes(e.handle, e.outBuffer.data(), e.outCount, error) &&
-                !firstError) {
-                firstError = writeErrorNumber(error);
-                firstErrorName = e.fileName;
+                !(error == EAGAIN && platform_.pendingSignal() != 0)) {
+                reportName_ = e.fileName;
+                reports += errorReport(writeErrorNumber(error));
             }
             e.outCount = 0;
             e.bufferDirty = false;
@@ -450,27 +469,31 @@ void RecordIoEngine::closeAll() {
     }
     if (consoleOut_->lineOpen) consoleBytes("\r\n", 2);
     flushConsole();
-    if (firstError) {
-        std::string message = "\r\nrun-time error F" + std::to_string(firstError) + ": CLOSE(" +
-                              firstErrorName + ")\r\n- " + std::string(errorMessage(firstError)) +
-                              "\r\n";
-        int error = 0;
-        platform_.writeBytes(STDERR_HANDLE, message.data(), static_cast<long>(message.size()),
-                             error);
-        throw RunEnded{1};
+    // The console is closed last; its last output may meet a full device too.
+    if (!consoleFailedBefore && consoleOut_->failed && noSpace(consoleWriteError_)) {
+        reportName_ = consoleOut_->fileName;
+        reports += errorReport(ERR_NO_SPACE);
     }
+    reportName_ = {};
+    if (reports.empty()) return false;
+    int error = 0;
+    platform_.writeBytes(STDERR_HANDLE, reports.data(), static_cast<long>(reports.size()), error);
+    return true;
 }
 
 void RecordIoEngine::stopRun(const std::string_view* message, int exitStatus) {
     if (ending_) throw RunEnded{exitStatus};
     ending_ = true;
+    // The warnings send the console's output out ahead of the closing: a
+    // console that fails from here on is one that fails at the closing.
+    const bool consoleFailedBefore = consoleOut_->failed;
     if (consoleOut_->lineOpen) consoleBytes("\r\n", 2);
     writeStopWarnings();
     if (message) consoleBytes(message->data(), message->size());
     else consoleBytes("Stop - Program terminated.", 26);
     consoleBytes("\r\n", 2);
-    closeAll();
-    throw RunEnded{exitStatus};
+    const bool closingFailed = closeAll(consoleFailedBefore);
+    throw RunEnded{closingFailed ? 1 : exitStatus};
 }
 
 void RecordIoEngine::writeStopWarnings() {
@@ -478,7 +501,8 @@ void RecordIoEngine::writeStopWarnings() {
     // The console's output goes out first, its last line already ended, so
     // that where standard output and standard error meet (a terminal, 2>&1)
     // the warnings stand on lines of their own before the stop message. A
-    // console lost by now is found silently, as at the closing. A unit on
+    // console that fails here is treated as at the closing: lost, silently;
+    // on a full device, reported by the closing after the warnings. A unit on
     // standard error (ERR) gets the line end of its open record here rather
     // than at the closing.
     flushConsole();
@@ -494,7 +518,7 @@ void RecordIoEngine::writeStopWarnings() {
     platform_.writeBytes(STDERR_HANDLE, text.data(), static_cast<long>(text.size()), error);
 }
 
-void RecordIoEngine::reportError(int number) {
+std::string RecordIoEngine::errorReport(int number) const {
     const char* tag = ": READ(";
     switch (statement_) {
     case StatementKind::open: tag = ": OPEN("; break;
@@ -507,6 +531,11 @@ void RecordIoEngine::reportError(int number) {
     std::string_view text = errorMessage(number);
     if (!text.empty()) report += "- " + std::string(text);
     report += "\r\n";
+    return report;
+}
+
+void RecordIoEngine::reportError(int number) {
+    const std::string report = errorReport(number);
     int error = 0;
     platform_.writeBytes(STDERR_HANDLE, report.data(), static_cast<long>(report.size()), error);
 }
@@ -517,11 +546,16 @@ void RecordIoEngine::runTimeError(int number) {
     // Console output written so far goes out before the report.
     flushConsole();
     reportError(number);
-    if (!wasEnding) closeAll();
+    if (!wasEnding) closeAll(consoleOut_->failed);
     throw RunEnded{1};
 }
 
 void RecordIoEngine::formatError(int number) { runTimeError(number); }
+
+void RecordIoEngine::writeFailed(int error, int number) {
+    if (error == EINTR) checkInterrupt();
+    runTimeError(number);
+}
 
 void RecordIoEngine::checkInterrupt() {
     int signalNumber = platform_.pendingSignal();
@@ -529,7 +563,8 @@ void RecordIoEngine::checkInterrupt() {
     ending_ = true;
     flushConsole();
     reportError(ERR_INTERRUPTED);
-    closeAll();
+    // The signal decides the status, also when a file then fails at its closing.
+    closeAll(consoleOut_->failed);
     throw RunEnded{128 + signalNumber};
 }
 
