@@ -2,12 +2,14 @@
 #include "control/run_job.h"
 
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "analysis/comparison_distribution.h"
 #include "analysis/critical_values.h"
 #include "analysis/frequency_table.h"
 #include "analysis/row_test.h"
+#include "control/command_line.h"
 #include "control/data_input.h"
 #include "control/dialog.h"
 #include "control/working_storage.h"
@@ -128,8 +130,11 @@ void noteRowTested(RunWarnings& warnings, const ComparisonDistribution& distribu
 }  // namespace
 
 int runJob(Platform& platform) {
+    CommandLine commandLine = readCommandLine(platform);
+    if (commandLine.request != CommandLine::Request::runJob)
+        return answerCommandLine(platform, commandLine);
     try {
-        RecordIo io(platform);
+        RecordIo io(platform, std::move(commandLine.fileNames));
         try {
             runSteps(io, platform);
         } catch (const std::bad_alloc&) {

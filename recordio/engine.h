@@ -158,7 +158,8 @@ private:
     long readFromPipe(char* buf, long capacity);
     // Takes up to `capacity` of the held data bytes into the buffer.
     long takeHeld(char* buf, long capacity);
-    // Holds bytes read from a pipe after those already held.
+    // Holds bytes read from a pipe after those already held; a run of NUL
+    // and Ctrl-Z longer than a pipe may hold back fails the READ.
     void holdRead(const char* bytes, std::size_t count);
     RecordIoEngine& engine_;
     UnitEntry* entry_ = nullptr;
@@ -166,7 +167,8 @@ private:
 
 class RecordIoEngine : public FormatActions {
 public:
-    explicit RecordIoEngine(Platform& platform);
+    // fileNames: the command-line arguments that name files left blank, in order.
+    RecordIoEngine(Platform& platform, std::vector<std::string> fileNames);
     ~RecordIoEngine() override;
 
     Platform& platform() { return platform_; }
@@ -233,12 +235,24 @@ private:
     // free for `unit`.
     void checkNotConnected(int unit, const std::string& name, const std::string& path,
                            Device device, OpenStatus status);
-    // Closes every unit; then reports a lost console, unless the run ends
-    // by a signal. The exit status of a run that would end with
-    // `exitStatus`: a lost console turns a 0 into 1.
-    int closeAll(int exitStatus, bool reportLostConsole = true);
+    // Writes out and closes every unit and gives the exit status of a run
+    // that would end with `exitStatus`. Each unit that fails here is reported
+    // on standard error, in the order of closing, the console last unless it
+    // had failed before (`consoleFailedBefore`), and the status becomes 1.
+    // A console lost on the way is reported after them all (unless
+    // `reportLostConsole` is false: a signal ends the run), and a 0 becomes 1.
+    int closeAll(int exitStatus, bool consoleFailedBefore, bool reportLostConsole);
+    // Whether a write that failed with `error` gave way to a signal that asks
+    // the run to end: the signal ended its wait, or came before it, so that
+    // the write took only what went without waiting.
+    bool gaveWayToSignal(int error) const;
+    // The report of run-time error `number` for the statement under way.
+    std::string errorReport(int number) const;
     void writeStopWarnings();
     void reportError(int number);
+    // A write that failed with `error`: a signal that ended its wait ends the
+    // run as any signal does; any other failure is run-time error `number`.
+    [[noreturn]] void writeFailed(int error, int number);
     // `marks`, when given, flags the bytes that came from the program's own
     // literal text (translated from code page 437 on a UTF-8 terminal).
     void writeRecordToUnit(UnitEntry& entry, const char* data, std::size_t size, bool leftOpen,
@@ -327,7 +341,8 @@ private:
     FileIdentity stdoutFile_;
     Slot slots_[MAX_OPEN_UNITS + 1];
     int highestSlot_ = 0;  // no slot above this has been used
-    int nextArgument_ = 1;
+    std::vector<std::string> fileNames_;
+    std::size_t nextFileName_ = 0;
     bool ending_ = false;
     // The lines the stop writes on standard error (warnAtStop).
     std::vector<std::string> stopWarnings_;
@@ -361,6 +376,11 @@ private:
     // Console output collected for standard output.
     std::vector<char> consoleOutput_;
     std::size_t consoleOutputCount_ = 0;
+    // Why the console's output failed (the console's `failed`): lost (its
+    // stream closed or its pipe broken), a full device, or a write given up
+    // for a signal.
+    enum class ConsoleFailure { none, lost, noSpace, signal };
+    ConsoleFailure consoleFailure_ = ConsoleFailure::none;
 
     // Free-format and formatted input.
     UnitInput input_;

@@ -82,7 +82,7 @@ bool MemoryPlatform::writeBytes(int handle, const char* data, long size, int& er
     if (handle == STDOUT_HANDLE) {
         if (standardOutputLimit >= 0 &&
             standardOutput.size() + n > static_cast<std::size_t>(standardOutputLimit)) {
-            error = EPIPE;
+            error = standardOutputError;
             return false;
         }
         standardOutput.append(data, n);

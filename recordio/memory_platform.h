@@ -2,6 +2,7 @@
 // clock. Lets the engine and the whole job run in-process in tests.
 #pragma once
 
+#include <cerrno>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,8 +39,10 @@ public:
     LocalDateTime clock;
     bool utf8Locale = false;
     std::vector<std::string> arguments;
-    // Fail writes to standard output (error EPIPE) once this many bytes were written; -1: never.
+    // Fail writes to standard output (error standardOutputError) once this
+    // many bytes were written; -1: never.
     long standardOutputLimit = -1;
+    int standardOutputError = EPIPE;
 
     bool isCharacterDevice(int handle) override;
     long readBytes(int handle, char* buffer, long size, int& error) override;

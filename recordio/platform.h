@@ -35,14 +35,23 @@ public:
     virtual ~Platform() = default;
 
     virtual bool isCharacterDevice(int handle) = 0;
-    // Reads up to `size` bytes; returns the count, 0 at end of data, -1 on failure.
+    // Reads up to `size` bytes; returns the count, 0 at end of data, -1 on
+    // failure. A read that waits gives way to a signal that asks the run to
+    // end (see pendingSignal): it fails with EINTR.
     virtual long readBytes(int handle, char* buffer, long size, int& error) = 0;
-    // Writes all `size` bytes or fails: returns false with `error` set.
+    // Writes all `size` bytes or fails: returns false with `error` set. A
+    // write that waits gives way to an ending signal (EINTR); after such a
+    // signal a write takes only what goes without waiting (EAGAIN for the rest).
     virtual bool writeBytes(int handle, const char* data, long size, int& error) = 0;
 
     virtual bool fileExists(const std::string& name) = 0;
+    // False for a name that exists and is not a regular file (a FIFO, a
+    // device); true otherwise.
+    virtual bool isRegularFile(const std::string&) { return true; }
     // Opens an existing file (create false) or creates a new one that must not
-    // exist yet (create true). Returns a handle (3 or more) or -1 with `error`.
+    // exist yet (create true). Returns a handle (3 or more) or -1 with `error`;
+    // an opening that waits (a FIFO without its other end) gives way to an
+    // ending signal (EINTR).
     virtual int openFile(const std::string& name, OpenAccess access, bool create, int& error) = 0;
     virtual bool seekRelative(int handle, long offset) = 0;
     // Cuts the file at its current position.
@@ -60,8 +69,8 @@ public:
     // True when the locale's character set (LC_CTYPE from the environment) is UTF-8.
     virtual bool terminalIsUtf8() = 0;
 
-    // The number of a signal that asked the run to end (interrupt, terminate,
-    // hang-up), or 0. A read that such a signal interrupts fails with EINTR.
+    // The number of the first signal that asked the run to end (interrupt,
+    // terminate, hang-up), or 0.
     virtual int pendingSignal() { return 0; }
 
     // Command-line arguments after the program's name, numbered from 1.

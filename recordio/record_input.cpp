@@ -14,8 +14,15 @@ constexpr char CTRL_Z = 26;
 bool junk(char c) { return c == CTRL_Z || c == '\0'; }
 
 // How far ahead of a line's first byte its end is looked for, and how many
-// NUL and Ctrl-Z bytes a pipe holds back at most before it delivers them.
+// NUL and Ctrl-Z bytes in a row a pipe holds back at most until what follows
+// shows them to be data; a longer run fails the READ.
 constexpr std::size_t LOOK_AHEAD_LIMIT = std::size_t{1} << 20;
+
+// A file may hold at most this many Ctrl-Z and NUL bytes in a row; a longer
+// run (/dev/zero, a sparse file) fails the READ instead of being skipped to
+// its end. A file can be read again from the start of the run; a pipe has to
+// hold the run back, up to LOOK_AHEAD_LIMIT.
+constexpr long JUNK_RUN_LIMIT = 65536;
 
 std::size_t trailingJunk(const char* bytes, std::size_t count) {
     std::size_t n = 0;
@@ -84,6 +91,8 @@ void UnitInput::refill() {
         raise(ERR_END_OF_FILE);
     }
     if (e.handle == STDIN_HANDLE) engine_.flushConsole();
+    // A signal that asked the run to end is looked for once per block.
+    engine_.checkInterrupt();
     if (e.lineEndUnchecked && e.last >= 0) {
         e.tail[0] = e.last >= 1 ? buf[e.last - 1] : e.tail[1];
         e.tail[1] = buf[e.last];
@@ -123,17 +132,22 @@ void UnitInput::refill() {
         bool moved = e.seekable && platform.seekRelative(e.handle, -(raw - count));
         if (count == 0 && raw == capacity && moved) {
             // A whole block of them: they are ignored only when nothing but
-            // more of them follows up to the end of the data.
+            // more of them follows up to the end of the data, and a run longer
+            // than JUNK_RUN_LIMIT fails the READ.
             long skipped = 0;
             for (;;) {
+                engine_.checkInterrupt();
                 long n = platform.readBytes(e.handle, buf, capacity, error);
                 if (n <= 0) break;
-                bool data = false;
-                for (long i = 0; i < n && !data; ++i) data = !junk(buf[i]);
+                long run = 0;
+                while (run < n && junk(buf[run])) ++run;
+                const bool data = run < n;
+                if (skipped + run > JUNK_RUN_LIMIT) raise(ERR_NOT_TEXT);
                 skipped += n;
                 if (data) {
                     platform.seekRelative(e.handle, -skipped);
                     count = platform.readBytes(e.handle, buf, capacity, error);
+                    if (count < 0) engine_.checkInterrupt();
                     if (count < 0) raise(ERR_READ_REFUSED);
                     shortBlock = count < capacity;
                     break;
@@ -206,10 +220,10 @@ void UnitInput::holdRead(const char* bytes, std::size_t count) {
     e.held.append(bytes, count);
     const std::size_t heldCount = e.held.size() - e.heldFrom;
     const std::size_t junkAtEnd = trailingJunk(bytes, count);
-    // Bytes before data are data; NUL and Ctrl-Z beyond the limit are taken
-    // as data too, since a pipe cannot hold back without end.
+    // Bytes before data are data. A pipe cannot hold back without end: a
+    // longer run of NUL and Ctrl-Z fails the READ, as a long run in a file does.
     if (junkAtEnd < count) e.heldReady = heldCount - junkAtEnd;
-    if (heldCount - e.heldReady > LOOK_AHEAD_LIMIT) e.heldReady = heldCount - LOOK_AHEAD_LIMIT;
+    if (heldCount - e.heldReady > LOOK_AHEAD_LIMIT) raise(ERR_NOT_TEXT);
 }
 
 long UnitInput::readFromPipe(char* buf, long capacity) {
@@ -285,6 +299,9 @@ bool UnitInput::lineEndsInNextBlock(LineEndTest& line) {
     // line ends in it, it is held for that refill instead of being read twice.
     UnitEntry& e = *entry_;
     Platform& platform = engine_.platform();
+    // A signal that asked the run to end is looked for once per block, here
+    // as in a refill.
+    engine_.checkInterrupt();
     const long capacity = static_cast<long>(e.inBuffer.size());
     e.held.resize(static_cast<std::size_t>(capacity));
     long count = 0;

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "recordio/format_program.h"
 #include "recordio/item_descriptor.h"
@@ -31,7 +33,10 @@ class RecordIoEngine;
 
 class RecordIo {
 public:
+    // The blank-name procedure takes its names from fileNames, in order; the
+    // first form offers every command-line argument of the platform.
     explicit RecordIo(Platform& platform);
+    RecordIo(Platform& platform, std::vector<std::string> fileNames);
     ~RecordIo();
     RecordIo(const RecordIo&) = delete;
     RecordIo& operator=(const RecordIo&) = delete;

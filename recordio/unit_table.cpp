@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "recordio/engine.h"
 #include "recordio/code_page_437.h"
@@ -49,14 +50,15 @@ int openErrorNumber(int error) {
     }
 }
 
-int writeErrorNumber(int error) {
-    return (error == ENOSPC || error == EDQUOT || error == EFBIG) ? ERR_NO_SPACE
-                                                                  : ERR_WRITE_REFUSED;
-}
+// A full disk, a full quota or the file-size limit.
+bool noSpace(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
+int writeErrorNumber(int error) { return noSpace(error) ? ERR_NO_SPACE : ERR_WRITE_REFUSED; }
 
 }  // namespace
 
-RecordIoEngine::RecordIoEngine(Platform& platform) : platform_(platform), input_(*this) {
+RecordIoEngine::RecordIoEngine(Platform& platform, std::vector<std::string> fileNames)
+    : platform_(platform), fileNames_(std::move(fileNames)), input_(*this) {
     consoleIn_ = std::make_unique<UnitEntry>();
     consoleIn_->fileName = "CON";
     consoleIn_->kind = UnitKind::console;
@@ -119,8 +121,8 @@ void RecordIoEngine::beginStatement(StatementKind kind, UnitEntry& entry) {
 }
 
 std::string RecordIoEngine::obtainBlankName(int unit) {
-    while (nextArgument_ <= platform_.argumentCount()) {
-        std::string arg = platform_.argument(nextArgument_++);
+    while (nextFileName_ < fileNames_.size()) {
+        std::string arg = fileNames_[nextFileName_++];
         if (arg.size() > 80) arg.resize(80);
         std::string_view name = trimBlanks(arg);
         if (!name.empty()) return std::string(name);
@@ -232,10 +234,19 @@ void RecordIoEngine::openUnit(int unit, std::string_view text, OpenStatus status
         if (status == OpenStatus::OLD && !exists) runTimeError(ERR_FILE_NOT_FOUND);
         int error = 0;
         int handle = -1;
-        for (OpenAccess access :
-             {OpenAccess::readWrite, OpenAccess::readOnly, OpenAccess::writeOnly}) {
+        // Something other than a regular file (a FIFO, a device) that must
+        // exist is opened for reading first: opened for reading and writing,
+        // a FIFO would have the program as its own writer and never end.
+        constexpr OpenAccess usual[] = {OpenAccess::readWrite, OpenAccess::readOnly,
+                                        OpenAccess::writeOnly};
+        constexpr OpenAccess readingFirst[] = {OpenAccess::readOnly, OpenAccess::readWrite,
+                                               OpenAccess::writeOnly};
+        const bool readFirst = status == OpenStatus::OLD && !platform_.isRegularFile(name);
+        for (OpenAccess access : readFirst ? readingFirst : usual) {
             handle = platform_.openFile(name, access, !exists, error);
             if (handle >= 0 || error == EEXIST || error == ENOENT) break;
+            // The opening of a FIFO waited and a signal ended the wait.
+            if (error == EINTR) checkInterrupt();
         }
         if (handle < 0) runTimeError(openErrorNumber(error));
         entry->handle = handle;
@@ -311,11 +322,21 @@ void RecordIoEngine::flushConsole() {
     int error = 0;
     if (consoleOut_->failed) return;
     if (!platform_.writeBytes(STDOUT_HANDLE, consoleOutput_.data(), static_cast<long>(n), error)) {
-        // The console is lost (standard output closed, or a pipe whose reader
-        // has gone). It is only a view of the job: nothing more is written to
-        // it, and the run goes on as if its writes had succeeded, so that the
-        // files are completed; the loss is reported when the run ends.
         consoleOut_->failed = true;
+        consoleFailure_ = noSpace(error)           ? ConsoleFailure::noSpace
+                          : gaveWayToSignal(error) ? ConsoleFailure::signal
+                                                   : ConsoleFailure::lost;
+        // A lost console (standard output closed, or a pipe whose reader has
+        // gone) is only a view of the job: nothing more is written to it, and
+        // the run goes on as if its writes had succeeded, so that the files
+        // are completed; the loss is reported when the run ends. A full device
+        // ends the run as for any file, and a signal as at any other wait.
+        if (!ending_ && consoleFailure_ != ConsoleFailure::lost) {
+            // Whatever statement is under way, the write that failed is the console's.
+            statement_ = StatementKind::write;
+            reportName_ = consoleOut_->fileName;
+            writeFailed(error, ERR_NO_SPACE);
+        }
     }
 }
 
@@ -333,7 +354,7 @@ void RecordIoEngine::flushFileBuffer(UnitEntry& entry) {
         entry.failed = true;
         reportName_ = entry.fileName;
         unit_ = &entry;
-        runTimeError(writeErrorNumber(error));
+        writeFailed(error, writeErrorNumber(error));
     }
 }
 
@@ -371,7 +392,7 @@ void RecordIoEngine::deviceOutput(UnitEntry& entry, const char* data, std::size_
     int error = 0;
     if (!platform_.writeBytes(entry.handle, data, static_cast<long>(size), error)) {
         entry.failed = true;
-        runTimeError(writeErrorNumber(error));
+        writeFailed(error, writeErrorNumber(error));
     }
 }
 
@@ -451,11 +472,13 @@ void RecordIoEngine::writeRecordToUnit(UnitEntry& entry, const char* data, std::
 
 // ---- Ends of the run ----
 
-int RecordIoEngine::closeAll(int exitStatus, bool reportLostConsole) {
+int RecordIoEngine::closeAll(int exitStatus, bool consoleFailedBefore, bool reportLostConsole) {
     ending_ = true;
     statement_ = StatementKind::close;
-    int firstError = 0;
-    std::string firstErrorName;
+    // Every unit whose last block cannot be written is reported, in the order
+    // of closing, after the console's last output. After a signal, what would
+    // have to wait for a reader (a pipe, a FIFO) is given up without a report.
+    std::string reports;
     for (int i = 1; i <= MAX_OPEN_UNITS; ++i) {
         Slot& s = slots_[i];
         if (!s.entry) continue;
@@ -463,9 +486,9 @@ int RecordIoEngine::closeAll(int exitStatus, bool reportLostConsole) {
         if (e.kind == UnitKind::file && e.bufferDirty && !e.failed) {
             int error = 0;
             if (!platform_.writeBytes(e.handle, e.outBuffer.data(), e.outCount, error) &&
-                !firstError) {
-                firstError = writeErrorNumber(error);
-                firstErrorName = e.fileName;
+                !(error == EAGAIN && platform_.pendingSignal() != 0)) {
+                reportName_ = e.fileName;
+                reports += errorReport(writeErrorNumber(error));
             }
             e.outCount = 0;
             e.bufferDirty = false;
@@ -480,21 +503,24 @@ int RecordIoEngine::closeAll(int exitStatus, bool reportLostConsole) {
     }
     if (consoleOut_->lineOpen) consoleBytes("\r\n", 2);
     flushConsole();
-    if (firstError) {
-        std::string message = "\r\nrun-time error F" + std::to_string(firstError) + ": CLOSE(" +
-                              firstErrorName + ")\r\n- " + std::string(errorMessage(firstError)) +
-                              "\r\n";
-        int error = 0;
-        platform_.writeBytes(STDERR_HANDLE, message.data(), static_cast<long>(message.size()),
-                             error);
-        exitStatus = 1;
+    // The console is closed last; its last output may meet a full device too.
+    if (!consoleFailedBefore && consoleFailure_ == ConsoleFailure::noSpace) {
+        reportName_ = consoleOut_->fileName;
+        reports += errorReport(ERR_NO_SPACE);
     }
-    if (consoleOut_->failed && reportLostConsole) {
+    if (!reports.empty()) exitStatus = 1;
+    if (reportLostConsole && consoleFailure_ == ConsoleFailure::lost) {
         // Last, after every file is complete: the console shows less than the files.
         statement_ = StatementKind::write;
         reportName_ = consoleOut_->fileName;
-        reportError(ERR_CONSOLE_WRITE_FAILED);
+        reports += errorReport(ERR_CONSOLE_WRITE_FAILED);
         if (exitStatus == 0) exitStatus = 1;
+    }
+    reportName_ = {};
+    if (!reports.empty()) {
+        int error = 0;
+        platform_.writeBytes(STDERR_HANDLE, reports.data(), static_cast<long>(reports.size()),
+                             error);
     }
     return exitStatus;
 }
@@ -502,12 +528,15 @@ int RecordIoEngine::closeAll(int exitStatus, bool reportLostConsole) {
 void RecordIoEngine::stopRun(const std::string_view* message, int exitStatus) {
     if (ending_) throw RunEnded{exitStatus};
     ending_ = true;
+    // The warnings send the console's output out ahead of the closing: a
+    // console that fails from here on is one that fails at the closing.
+    const bool consoleFailedBefore = consoleOut_->failed;
     if (consoleOut_->lineOpen) consoleBytes("\r\n", 2);
     writeStopWarnings();
     if (message) consoleBytes(message->data(), message->size());
     else consoleBytes("Stop - Program terminated.", 26);
     consoleBytes("\r\n", 2);
-    throw RunEnded{closeAll(exitStatus)};
+    throw RunEnded{closeAll(exitStatus, consoleFailedBefore, true)};
 }
 
 void RecordIoEngine::writeStopWarnings() {
@@ -515,9 +544,10 @@ void RecordIoEngine::writeStopWarnings() {
     // The console's output goes out first, its last line already ended, so
     // that where standard output and standard error meet (a terminal, 2>&1)
     // the warnings stand on lines of their own before the stop message. A
-    // console lost by now is reported after the closing, as a loss at any
-    // other time. A unit on standard error (ERR) gets the line end of its
-    // open record here rather than at the closing.
+    // console that fails here is treated as at the closing: lost, reported
+    // after the closing's reports; on a full device, reported by the closing
+    // after the warnings. A unit on standard error (ERR) gets the line end of
+    // its open record here rather than at the closing.
     flushConsole();
     std::string text;
     for (int i = 1; i <= highestSlot_; ++i) {
@@ -531,7 +561,7 @@ void RecordIoEngine::writeStopWarnings() {
     platform_.writeBytes(STDERR_HANDLE, text.data(), static_cast<long>(text.size()), error);
 }
 
-void RecordIoEngine::reportError(int number) {
+std::string RecordIoEngine::errorReport(int number) const {
     const char* tag = ": READ(";
     switch (statement_) {
     case StatementKind::open: tag = ": OPEN("; break;
@@ -544,6 +574,11 @@ void RecordIoEngine::reportError(int number) {
     std::string_view text = errorMessage(number);
     if (!text.empty()) report += "- " + std::string(text);
     report += "\r\n";
+    return report;
+}
+
+void RecordIoEngine::reportError(int number) {
+    const std::string report = errorReport(number);
     int error = 0;
     platform_.writeBytes(STDERR_HANDLE, report.data(), static_cast<long>(report.size()), error);
 }
@@ -554,11 +589,20 @@ void RecordIoEngine::runTimeError(int number) {
     // Console output written so far goes out before the report.
     flushConsole();
     reportError(number);
-    if (!wasEnding) closeAll(1);
+    if (!wasEnding) closeAll(1, consoleOut_->failed, true);
     throw RunEnded{1};
 }
 
 void RecordIoEngine::formatError(int number) { runTimeError(number); }
+
+bool RecordIoEngine::gaveWayToSignal(int error) const {
+    return (error == EINTR || error == EAGAIN) && platform_.pendingSignal() != 0;
+}
+
+void RecordIoEngine::writeFailed(int error, int number) {
+    if (gaveWayToSignal(error)) checkInterrupt();
+    runTimeError(number);
+}
 
 void RecordIoEngine::checkInterrupt() {
     int signalNumber = platform_.pendingSignal();
@@ -566,9 +610,10 @@ void RecordIoEngine::checkInterrupt() {
     ending_ = true;
     flushConsole();
     reportError(ERR_INTERRUPTED);
-    // A signal keeps its own report and status (1 when a file fails at its close).
-    const int closeStatus = closeAll(0, false);
-    throw RunEnded{closeStatus != 0 ? closeStatus : 128 + signalNumber};
+    // The signal decides the status, also when a file then fails at its
+    // closing, and its report says why the console's output ends.
+    closeAll(128 + signalNumber, consoleOut_->failed, false);
+    throw RunEnded{128 + signalNumber};
 }
 
 }  // namespace peltovar

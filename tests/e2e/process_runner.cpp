@@ -96,7 +96,13 @@ Process::Process(const fs::path& dir, const Launch& launch) : limit_(launch.limi
     } else {
         if (launch.console == Console::inputFile) in[0] = inputFileWith(launch.inputFile);
         else if (::pipe2(in, O_CLOEXEC) != 0) fail("pipe2");
-        if (::pipe2(out, O_CLOEXEC) != 0) fail("pipe2");
+        if (!launch.outputFile.empty()) {
+            out[1] = ::open((dir / launch.outputFile).c_str(),
+                            O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (out[1] < 0) fail("open");
+        } else if (::pipe2(out, O_CLOEXEC) != 0) {
+            fail("pipe2");
+        }
     }
     if (::pipe2(err, O_CLOEXEC) != 0) fail("pipe2");
     if (launch.console == Console::outputWithoutReader) closeFd(out[0]);
@@ -119,7 +125,8 @@ Process::Process(const fs::path& dir, const Launch& launch) : limit_(launch.limi
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
-        for (int s : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGTSTP}) std::signal(s, SIG_DFL);
+        for (int s : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGXFSZ})
+            std::signal(s, SIG_DFL);
         if (terminal) {
             ::setsid();
             const int slave = ::open(slaveName, O_RDWR);
@@ -145,6 +152,9 @@ Process::Process(const fs::path& dir, const Launch& launch) : limit_(launch.limi
         }
         ::dup2(err[1], 2);
         if (::chdir(dirText.c_str()) != 0) ::_exit(126);
+        const struct rlimit fileSize = {launch.fileSizeLimit, launch.fileSizeLimit};
+        if (launch.fileSizeLimit != RLIM_INFINITY && ::setrlimit(RLIMIT_FSIZE, &fileSize) != 0)
+            ::_exit(125);
         ::execve(argv[0], argv.data(), environment);
         ::_exit(127);
     }

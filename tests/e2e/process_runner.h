@@ -9,6 +9,7 @@
 //   p.waitFor(text); p.type(bytes); p.signal(SIGINT); RunResult r = p.finish();
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -62,6 +63,12 @@ struct Launch {
     // How long the run, and each wait for its output, may take before the
     // program is killed.
     std::chrono::seconds limit = std::chrono::seconds(30);
+    // Not at a terminal: the file standard output writes to instead of a pipe
+    // (a name in the run's directory, or a path such as /dev/full), created
+    // or cut; empty for the pipe.
+    std::string outputFile{};
+    // The largest file the program may write (RLIMIT_FSIZE), in bytes.
+    rlim_t fileSizeLimit = RLIM_INFINITY;
 };
 
 // How a run ended and what it wrote.

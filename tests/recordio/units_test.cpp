@@ -3,6 +3,7 @@
 // output, the unit limit, the stop and the run-time error report.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -643,7 +644,7 @@ TEST(Units, TheStopWritesItsWarningsAfterTheConsoleAndBeforeItsMessage) {
     }
 }
 
-TEST(Units, WarningsAreDroppedByARunTimeErrorAndKeptByALostConsole) {
+TEST(Units, WarningsAreDroppedByARunTimeErrorAndKeptByAConsoleThatFailsAtTheStop) {
     {
         EngineRun run;
         int status = run([&](RecordIo& io) {
@@ -653,18 +654,34 @@ TEST(Units, WarningsAreDroppedByARunTimeErrorAndKeptByALostConsole) {
         EXPECT_EQ(status, 1);
         EXPECT_EQ(run.platform.standardError, report("F6416: OPEN(missing.dat)", "file not found"));
     }
-    {
-        // A console lost by the stop keeps the warnings; its loss is reported last.
-        EngineRun run;
-        run.platform.standardOutputLimit = 0;
-        int status = run([&](RecordIo& io) {
-            run.record(6, " last record");
-            io.warnAtStop("w: kept");
-        });
-        EXPECT_EQ(status, 1);
-        EXPECT_EQ(run.platform.standardError,
-                  "w: kept\r\n" + report("F6423: WRITE(CON)", "console output lost (standard "
-                                                               "output closed or broken pipe)"));
+    // A console that fails at the stop fails as at the closing, warnings or
+    // not: a lost one is reported after everything else, one on a full
+    // device with the closing's report.
+    const struct {
+        const char* what;
+        int error;
+        int status;
+        std::string endReport;
+    } consoles[] = {
+        {"lost", EPIPE, 1,
+         report("F6423: WRITE(CON)",
+                "console output lost (standard output closed or broken pipe)")},
+        {"full", ENOSPC, 1, report("F6422: CLOSE(CON)", "no space left on device")},
+    };
+    for (const auto& c : consoles) {
+        for (bool warned : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (warned ? ", warnings" : ", no warnings"));
+            EngineRun run;
+            run.platform.standardOutputLimit = 0;
+            run.platform.standardOutputError = c.error;
+            int status = run([&](RecordIo& io) {
+                run.record(6, " last record");
+                if (warned) io.warnAtStop("w: kept");
+            });
+            EXPECT_EQ(status, c.status);
+            EXPECT_EQ(run.platform.standardError,
+                      std::string(warned ? "w: kept\r\n" : "") + c.endReport);
+        }
     }
 }
 
