@@ -83,6 +83,7 @@ bool MemoryPlatform::writeBytes(int handle, const char* data, long size, int& er
         if (standardOutputLimit >= 0 &&
             standardOutput.size() + n > static_cast<std::size_t>(standardOutputLimit)) {
             error = standardOutputError;
+            if (signalAtOutputFailure != 0) signalPending = signalAtOutputFailure;
             return false;
         }
         standardOutput.append(data, n);

@@ -43,6 +43,11 @@ public:
     // many bytes were written; -1: never.
     long standardOutputLimit = -1;
     int standardOutputError = EPIPE;
+    // The signal that asked the run to end; 0 for none. A signal given in
+    // signalAtOutputFailure becomes pending when standard output fails, as if
+    // it had ended a wait of that write.
+    int signalPending = 0;
+    int signalAtOutputFailure = 0;
 
     bool isCharacterDevice(int handle) override;
     long readBytes(int handle, char* buffer, long size, int& error) override;
@@ -57,6 +62,7 @@ public:
     FileIdentity handleIdentity(int handle) override;
     LocalDateTime localDateTime() override { return clock; }
     bool terminalIsUtf8() override { return utf8Locale; }
+    int pendingSignal() override { return signalPending; }
     int argumentCount() override { return static_cast<int>(arguments.size()); }
     std::string argument(int number) override;
 

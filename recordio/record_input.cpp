@@ -13,15 +13,14 @@ namespace {
 constexpr char CTRL_Z = 26;
 bool junk(char c) { return c == CTRL_Z || c == '\0'; }
 
-// How far ahead of a line's first byte its end is looked for, and how many
-// NUL and Ctrl-Z bytes in a row a pipe holds back at most until what follows
-// shows them to be data; a longer run fails the READ.
+// How far ahead of a line's first byte its end is looked for.
 constexpr std::size_t LOOK_AHEAD_LIMIT = std::size_t{1} << 20;
 
-// A file may hold at most this many Ctrl-Z and NUL bytes in a row; a longer
-// run (/dev/zero, a sparse file) fails the READ instead of being skipped to
-// its end. A file can be read again from the start of the run; a pipe has to
-// hold the run back, up to LOOK_AHEAD_LIMIT.
+// Input may hold at most this many Ctrl-Z and NUL bytes in a row; a longer
+// run (/dev/zero, a sparse file, an endless pipe) fails the READ instead of
+// being skipped to its end. A file can be read again from the start of the
+// run; a pipe holds the run back until what follows shows it to be data, so
+// files and pipes give the same result for the same bytes.
 constexpr long JUNK_RUN_LIMIT = 65536;
 
 std::size_t trailingJunk(const char* bytes, std::size_t count) {
@@ -223,7 +222,7 @@ void UnitInput::holdRead(const char* bytes, std::size_t count) {
     // Bytes before data are data. A pipe cannot hold back without end: a
     // longer run of NUL and Ctrl-Z fails the READ, as a long run in a file does.
     if (junkAtEnd < count) e.heldReady = heldCount - junkAtEnd;
-    if (heldCount - e.heldReady > LOOK_AHEAD_LIMIT) raise(ERR_NOT_TEXT);
+    if (heldCount - e.heldReady > static_cast<std::size_t>(JUNK_RUN_LIMIT)) raise(ERR_NOT_TEXT);
 }
 
 long UnitInput::readFromPipe(char* buf, long capacity) {

@@ -479,16 +479,21 @@ int RecordIoEngine::closeAll(int exitStatus, bool consoleFailedBefore, bool repo
     // of closing, after the console's last output. After a signal, what would
     // have to wait for a reader (a pipe, a FIFO) is given up without a report.
     std::string reports;
+    // The first unit whose last write gave way to a signal.
+    std::string interrupted;
     for (int i = 1; i <= MAX_OPEN_UNITS; ++i) {
         Slot& s = slots_[i];
         if (!s.entry) continue;
         UnitEntry& e = *s.entry;
         if (e.kind == UnitKind::file && e.bufferDirty && !e.failed) {
             int error = 0;
-            if (!platform_.writeBytes(e.handle, e.outBuffer.data(), e.outCount, error) &&
-                !(error == EAGAIN && platform_.pendingSignal() != 0)) {
-                reportName_ = e.fileName;
-                reports += errorReport(writeErrorNumber(error));
+            if (!platform_.writeBytes(e.handle, e.outBuffer.data(), e.outCount, error)) {
+                if (gaveWayToSignal(error)) {
+                    if (interrupted.empty()) interrupted = e.fileName;
+                } else {
+                    reportName_ = e.fileName;
+                    reports += errorReport(writeErrorNumber(error));
+                }
             }
             e.outCount = 0;
             e.bufferDirty = false;
@@ -509,6 +514,18 @@ int RecordIoEngine::closeAll(int exitStatus, bool consoleFailedBefore, bool repo
         reports += errorReport(ERR_NO_SPACE);
     }
     if (!reports.empty()) exitStatus = 1;
+    if (interrupted.empty() && consoleFailure_ == ConsoleFailure::signal) {
+        interrupted = consoleOut_->fileName;
+    }
+    if (reportLostConsole && !interrupted.empty()) {
+        // A signal that ended a wait of the closing ends the run as a signal
+        // does anywhere else: its report first, status 128 + its number, and
+        // no report of a lost console.
+        reportName_ = interrupted;
+        reports.insert(0, errorReport(ERR_INTERRUPTED));
+        exitStatus = 128 + platform_.pendingSignal();
+        reportLostConsole = false;
+    }
     if (reportLostConsole && consoleFailure_ == ConsoleFailure::lost) {
         // Last, after every file is complete: the console shows less than the files.
         statement_ = StatementKind::write;
@@ -589,8 +606,7 @@ void RecordIoEngine::runTimeError(int number) {
     // Console output written so far goes out before the report.
     flushConsole();
     reportError(number);
-    if (!wasEnding) closeAll(1, consoleOut_->failed, true);
-    throw RunEnded{1};
+    throw RunEnded{wasEnding ? 1 : closeAll(1, consoleOut_->failed, true)};
 }
 
 void RecordIoEngine::formatError(int number) { runTimeError(number); }

@@ -685,6 +685,33 @@ TEST(Units, WarningsAreDroppedByARunTimeErrorAndKeptByAConsoleThatFailsAtTheStop
     }
 }
 
+TEST(Units, ASignalThatEndsAWaitOfTheClosingEndsTheRunAsASignalDoes) {
+    // The console's last output gives way to a signal at the normal stop and
+    // at the closing after a run-time error: the signal's report and status,
+    // after the run-time error's own report, and no report of a lost console.
+    for (bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "run-time error" : "normal stop");
+        EngineRun run;
+        run.platform.standardOutputLimit = 0;
+        run.platform.standardOutputError = EINTR;
+        run.platform.signalAtOutputFailure = 15;
+        run.addFile("data.txt", "x\n");
+        int status = run([&](RecordIo& io) {
+            io.openUnit(9, "data.txt", OpenStatus::OLD);
+            run.record(6, " last record");
+            if (failing) {
+                std::int32_t value = 0;
+                ItemDescriptor item = ItemDescriptor::integer(&value);
+                io.beginFreeRead(9, {&item, 1});
+            }
+        });
+        EXPECT_EQ(status, 143);
+        EXPECT_EQ(run.platform.standardError,
+                  (failing ? report("F6101: READ(data.txt)", "invalid INTEGER") : "") +
+                      report("F6424: CLOSE(CON)", "run interrupted by a signal"));
+    }
+}
+
 TEST(Units, ARunTimeErrorNamesTheStatementAndItsUnit) {
     EngineRun run;
     run.addFile("data.txt", "");
