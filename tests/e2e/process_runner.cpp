@@ -197,12 +197,39 @@ bool Process::type(std::string_view bytes) {
     return true;
 }
 
+namespace {
+
+// The state letter of /proc/<pid>/stat ('R' running, 'S' asleep in a wait,
+// 'Z' ended); 0 when it cannot be read.
+char processState(pid_t pid) {
+    std::string stat = fileText(fs::path("/proc") / std::to_string(pid) / "stat");
+    const std::size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() ? '\0' : stat[close + 2];
+}
+
+}  // namespace
+
+// Output that has arrived may still be on its way out of the program's
+// write call (a sanitizer's bookkeeping after the call widens that moment).
+// Whatever the test does next (a signal, typing) is meant for the wait that
+// follows, so the program is given until it sleeps in a system call again.
+void Process::settle() {
+    if (pid_ <= 0) return;
+    const auto deadline = Clock::now() + std::chrono::seconds(2);
+    while (Clock::now() < deadline) {
+        const char state = processState(pid_);
+        if (state == 'S' || state == 'Z' || state == '\0') return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 bool Process::waitFor(std::string_view text) {
     const auto deadline = Clock::now() + limit_;
     for (;;) {
         const std::size_t at = out_.find(text, found_);
         if (at != std::string::npos) {
             found_ = at + text.size();
+            settle();
             return true;
         }
         if (outFd_ < 0 || !pump(deadline)) return false;

@@ -105,7 +105,8 @@ public:
     bool type(std::string_view bytes);
 
     // Reads standard output until `text` stands in it after the text the last
-    // call found; false after the limit or when the output ends without it.
+    // call found, then waits (up to 2 s) until the program sleeps in a system
+    // call; false after the limit or when the output ends without it.
     bool waitFor(std::string_view text);
 
     // Standard output so far.
@@ -124,6 +125,7 @@ public:
 
 private:
     bool pump(std::chrono::steady_clock::time_point deadline);
+    void settle();
 
     pid_t pid_ = -1;
     bool ended_ = false;
