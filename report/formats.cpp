@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "recordio/format_compiler.h"
+#include "recordio/invariant.h"
 
 namespace peltovar {
 
@@ -193,7 +194,8 @@ const CompiledFormats& compiledFormats() {
 
 std::size_t indexOf(BuiltInFormat which) {
     const auto index = static_cast<std::size_t>(which);
-    return index < BUILT_IN_FORMAT_COUNT ? index : 0;
+    PELTOVAR_ASSERT(index < BUILT_IN_FORMAT_COUNT, "a built-in format is a BuiltInFormat below COUNT");
+    return index;
 }
 
 }  // namespace

@@ -82,6 +82,11 @@ TEST(ReportFormats, CompiledOnceAndKept) {
     EXPECT_EQ(compactRowFormat(4).data(), builtInFormat(BuiltInFormat::COMPACT_ROW_4).data());
 }
 
+TEST(ReportFormats, AFormatOutsideTheListIsABrokenInvariant) {
+    EXPECT_DEATH(builtInFormat(BuiltInFormat::COUNT), "broken invariant: a built-in format is");
+    EXPECT_DEATH(builtInFormatText(static_cast<BuiltInFormat>(200)), "broken invariant");
+}
+
 std::vector<std::uint8_t> bytesOf(FormatProgram program) {
     return std::vector<std::uint8_t>(program.begin(), program.end());
 }
