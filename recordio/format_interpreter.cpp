@@ -24,29 +24,6 @@ constexpr std::uint8_t STEP_GROUP_ENTRY = 34;
 // at once.)
 constexpr std::int64_t IDLE_LIMIT = std::int64_t{1} << 16;
 
-// Reads a program's bytes. Subtle: a program cut short (a hand-made or
-// damaged one) reads as zeros rather than past its end.
-struct ByteReader {
-    const std::uint8_t* bytes;
-    std::size_t size;
-    std::size_t at;
-
-    std::uint8_t byte() { return at < size ? bytes[at++] : 0; }
-    std::int32_t operand() {
-        std::uint8_t b = byte();
-        if (b != OPERAND_ESCAPE) [[likely]]
-            return static_cast<std::int8_t>(b);
-        std::uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= std::uint32_t{byte()} << (8 * i);
-        return static_cast<std::int32_t>(v);
-    }
-    std::uint16_t word() {
-        std::uint16_t lo = byte();
-        std::uint16_t hi = byte();
-        return static_cast<std::uint16_t>(lo | (hi << 8));
-    }
-};
-
 }  // namespace
 
 void FormatInterpreter::begin(FormatProgram program) {
@@ -128,36 +105,21 @@ void FormatInterpreter::decode(std::size_t bytesAt, std::size_t size) {
 
 namespace {
 
-// Decodes the instruction at r into s; true when it ends a chain of steps.
-bool decodeInstruction(ByteReader& r, FormatStep& s) {
-    const std::uint8_t byte = r.byte();
-    const std::uint8_t code = byte & OPCODE_MASK;
-    const int operandCount = byte >> OPERAND_COUNT_SHIFT;
-    std::int32_t operands[3] = {0, 1, 2};
-    if (byte & REPEAT_FLAG) s.repeat = r.operand();
-    for (int i = 0; i < operandCount; ++i) operands[i] = r.operand();
-    s.code = code;
-    s.descriptor = DataDescriptor{code, operands[0], operands[1], operands[2]};
-    switch (code) {
-    case LITERAL: {
-        std::size_t length = s.repeat > 0 ? static_cast<std::size_t>(s.repeat) : 0;
-        if (length > r.size - r.at) length = r.size - r.at;
-        s.link = static_cast<std::uint32_t>(r.at);
-        s.repeat = static_cast<std::int32_t>(length);
-        r.at += length;
+// The step of a decoded instruction; true when it ends a chain of steps.
+bool stepOf(const FormatInstruction& ins, FormatStep& s) {
+    s.code = ins.code;
+    s.repeat = ins.repeat;
+    s.descriptor = ins.descriptor;
+    switch (ins.code) {
+    case LITERAL:
+        s.link = static_cast<std::uint32_t>(ins.literalOffset);
+        s.repeat = static_cast<std::int32_t>(ins.literalLength);
         return false;
-    }
-    case FORMAT_END: {
-        // The reversion point lies `word` bytes before the word; word 0
-        // (or one pointing before the program) means no reversion.
-        const std::size_t wordAt = r.at;
-        const std::uint16_t word = r.word();
-        const bool reverts = word != 0 && word <= wordAt;
-        s.descriptor.w = reverts ? static_cast<std::int32_t>(wordAt - word) : 0;
-        s.descriptor.d = reverts ? 1 : 0;
+    case FORMAT_END:
+        s.descriptor.w = static_cast<std::int32_t>(ins.reversionOffset);
+        s.descriptor.d = ins.reverts ? 1 : 0;
         return true;
-    }
-    case FORMAT_ERROR: s.link = r.word(); return false;
+    case FORMAT_ERROR: s.link = ins.word; return false;
     default: return false;
     }
 }
@@ -171,19 +133,19 @@ constexpr int UNROLL_LIMIT = 96;
 // lies; `after` is set to the offset after its GROUP_CLOSE.
 int unrolledSteps(const std::uint8_t* bytes, std::size_t size, std::size_t body,
                   std::int32_t repeat, std::size_t& after) {
-    ByteReader r{bytes, size, body};
+    const std::span<const std::uint8_t> program(bytes, size);
+    std::size_t at = body;
     int count = 0;
     for (;;) {
-        if (r.at >= size) return 0;
-        FormatStep s;
-        decodeInstruction(r, s);
-        if (s.code == GROUP_CLOSE) break;
-        if (!isDataDescriptor(s.code) && s.code != LITERAL) return 0;
+        const FormatInstruction ins = decodeInstruction(program, at);
+        at = ins.next;
+        if (ins.code == GROUP_CLOSE) break;
+        if (!isDataDescriptor(ins.code) && ins.code != LITERAL) return 0;
         ++count;
     }
     const std::int64_t passes = repeat > 1 ? repeat : 1;
     if (count == 0 || passes * count > UNROLL_LIMIT) return 0;
-    after = r.at;
+    after = at;
     return static_cast<int>(passes);
 }
 
@@ -199,26 +161,24 @@ std::uint32_t FormatInterpreter::decodeFrom(std::size_t bytesAt, std::size_t siz
     // Groups are unrolled only on the chain from the program's start, which
     // is the whole of every program the compiler writes.
     const bool mayUnroll = offset == 0;
-    ByteReader r{bytesArena_.data() + bytesAt, size, offset};
+    const std::span<const std::uint8_t> program(bytesArena_.data() + bytesAt, size);
+    std::size_t at = offset;
     for (;;) {
         FormatStep s;
-        if (r.at >= size) {
-            s.code = STEP_END;
-            steps.push_back(s);
-            break;
-        }
-        if (stepAt_[r.at] >= 0) {
+        if (at < size && stepAt_[at] >= 0) {
             s.code = STEP_JUMP;
-            s.link = static_cast<std::uint32_t>(stepAt_[r.at]);
+            s.link = static_cast<std::uint32_t>(stepAt_[at]);
             steps.push_back(s);
             break;
         }
-        stepAt_[r.at] = here();
-        const bool chainEnds = decodeInstruction(r, s);
+        if (at < size) stepAt_[at] = here();
+        const FormatInstruction ins = decodeInstruction(program, at);
+        at = ins.next;
+        const bool chainEnds = stepOf(ins, s);
         std::size_t after = 0;
-        const int passes =
-            mayUnroll && s.code == GROUP_OPEN ? unrolledSteps(r.bytes, size, r.at, s.repeat, after)
-                                              : 0;
+        const int passes = mayUnroll && s.code == GROUP_OPEN
+                               ? unrolledSteps(program.data(), size, at, s.repeat, after)
+                               : 0;
         if (passes > 0) {
             // The group's entry still counts against the nesting limit; its
             // passes follow one after another. No offset inside it is
@@ -227,18 +187,27 @@ std::uint32_t FormatInterpreter::decodeFrom(std::size_t bytesAt, std::size_t siz
             s.code = STEP_GROUP_ENTRY;
             steps.push_back(s);
             for (int pass = 0; pass < passes; ++pass) {
-                ByteReader body{r.bytes, size, r.at};
-                while (body.at < after) {
-                    FormatStep b;
-                    decodeInstruction(body, b);
-                    if (b.code != GROUP_CLOSE) steps.push_back(b);
+                for (std::size_t b = at; b < after;) {
+                    const FormatInstruction body = decodeInstruction(program, b);
+                    b = body.next;
+                    FormatStep bs;
+                    stepOf(body, bs);
+                    if (bs.code != GROUP_CLOSE) steps.push_back(bs);
                 }
             }
-            r.at = after;
+            at = after;
             continue;
         }
         steps.push_back(s);
         if (chainEnds) break;
+        if (s.code == FORMAT_ERROR && at == size) {
+            // The compiler's error mark ends its program; only a word that is
+            // no error number (skipped) leads past it.
+            s = FormatStep{};
+            s.code = STEP_END;
+            steps.push_back(s);
+            break;
+        }
     }
     return first;
 }
@@ -349,7 +318,7 @@ FormatInterpreter::Stop FormatInterpreter::scan(FormatActions& actions, bool fin
         case FORMAT_ERROR:
             if (s.link >= 980 && s.link <= 992) actions.formatError(6000 + static_cast<int>(s.link));
             break;
-        default: break;  // codes that are never produced are passed over
+        default: PELTOVAR_ASSERT(false, "a decoded step has a code of the byte code");
         }
     }
 }

@@ -11,15 +11,6 @@
 
 namespace peltovar {
 
-// A data descriptor with its operands (absent operands take their defaults:
-// first 0, second 1, third 2).
-struct DataDescriptor {
-    std::uint8_t code = 0;
-    std::int32_t w = 0;
-    std::int32_t d = 1;
-    std::int32_t e = 2;
-};
-
 // What the control instructions do; implemented by the output side, the input
 // side and test fakes.
 class FormatActions {

@@ -1,9 +1,12 @@
-// The byte code of a compiled format: instruction codes, operand encoding, decoding.
+// The byte code of a compiled format: instruction codes, operand encoding, and its one decoder.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
+
+#include "recordio/invariant.h"
 
 namespace peltovar {
 
@@ -55,9 +58,106 @@ inline constexpr bool isDataDescriptor(std::uint8_t code) {
     return code >= EDIT_A && code <= EDIT_Z;
 }
 
+// The codes of the byte code; 0, 1, 4, 5, 15, 16, 17 and 20 are none.
+inline constexpr bool isInstructionCode(std::uint8_t code) {
+    return code == LITERAL || code == SCALE || (code >= EDIT_A && code <= GROUP_OPEN) ||
+           code == SLASH || code == COLON || (code >= SIGN_PLUS && code <= FORMAT_ERROR);
+}
+
 inline constexpr std::uint8_t makeInstructionByte(std::uint8_t code, bool repeat, int operands) {
     return static_cast<std::uint8_t>(code | (repeat ? REPEAT_FLAG : 0) |
                                      (operands << OPERAND_COUNT_SHIFT));
 }
+
+// A data descriptor with its operands (absent operands take their defaults:
+// first 0, second 1, third 2).
+struct DataDescriptor {
+    std::uint8_t code = 0;
+    std::int32_t w = 0;
+    std::int32_t d = 1;
+    std::int32_t e = 2;
+};
+
+// One instruction of a program, decoded.
+struct FormatInstruction {
+    std::uint8_t code = 0;
+    bool hasRepeat = false;
+    std::int32_t repeat = 1;  // the repeat field; 1 when absent
+    int operandCount = 0;     // operands after the repeat field, 0 to 3
+    DataDescriptor descriptor;  // the code and the operands, absent ones at their defaults
+    std::size_t offset = 0;   // where the instruction byte lies
+    std::size_t next = 0;     // just after the instruction with its text or word
+    // LITERAL: where its text lies in the program, and its length.
+    std::size_t literalOffset = 0;
+    std::size_t literalLength = 0;
+    // FORMAT_END: whether the format reverts, and to which offset.
+    bool reverts = false;
+    std::size_t reversionOffset = 0;
+    // FORMAT_END and FORMAT_ERROR: the word as written (for FORMAT_ERROR the error number).
+    std::uint16_t word = 0;
+};
+
+// Decodes the instruction at `offset`. A program that is cut short (the
+// offset at its end, or operands, text or word running past it), that holds a
+// code outside the byte code, or whose reversion point lies before its start
+// is a broken invariant: every program comes from the compiler.
+constexpr FormatInstruction decodeInstruction(std::span<const std::uint8_t> bytes,
+                                              std::size_t offset) {
+    PELTOVAR_ASSERT(offset < bytes.size(), "a format program ends with FORMAT_END or an error mark");
+    FormatInstruction ins;
+    ins.offset = offset;
+    std::size_t at = offset;
+    const std::uint8_t byte = bytes[at++];
+    ins.code = byte & OPCODE_MASK;
+    PELTOVAR_ASSERT(isInstructionCode(ins.code), "a format program holds only codes of the byte code");
+    auto operand = [&]() {
+        PELTOVAR_ASSERT(at < bytes.size(), "a format program's operands lie inside it");
+        const std::uint8_t first = bytes[at++];
+        if (first != OPERAND_ESCAPE) [[likely]]
+            return static_cast<std::int32_t>(static_cast<std::int8_t>(first));
+        PELTOVAR_ASSERT(bytes.size() - at >= 4, "a format program's operands lie inside it");
+        std::uint32_t value = 0;
+        for (int i = 0; i < 4; ++i) value |= std::uint32_t{bytes[at++]} << (8 * i);
+        return static_cast<std::int32_t>(value);
+    };
+    auto word = [&]() {
+        PELTOVAR_ASSERT(bytes.size() - at >= 2, "a format program's last word lies inside it");
+        const auto value = static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+        at += 2;
+        return value;
+    };
+    ins.hasRepeat = (byte & REPEAT_FLAG) != 0;
+    if (ins.hasRepeat) ins.repeat = operand();
+    ins.operandCount = byte >> OPERAND_COUNT_SHIFT;
+    std::int32_t operands[3] = {0, 1, 2};
+    for (int i = 0; i < ins.operandCount; ++i) operands[i] = operand();
+    ins.descriptor = DataDescriptor{ins.code, operands[0], operands[1], operands[2]};
+    switch (ins.code) {
+    case LITERAL:
+        PELTOVAR_ASSERT(ins.hasRepeat && ins.repeat >= 0 &&
+                            static_cast<std::size_t>(ins.repeat) <= bytes.size() - at,
+                        "a literal's text lies inside its format program");
+        ins.literalOffset = at;
+        ins.literalLength = static_cast<std::size_t>(ins.repeat);
+        at += ins.literalLength;
+        break;
+    case FORMAT_END: {
+        // The reversion point lies `word` bytes before the word; 0: none.
+        const std::size_t wordAt = at;
+        ins.word = word();
+        ins.reverts = ins.word != 0;
+        PELTOVAR_ASSERT(ins.word <= wordAt, "a format's reversion point lies inside its program");
+        ins.reversionOffset = ins.reverts ? wordAt - ins.word : 0;
+        break;
+    }
+    case FORMAT_ERROR: ins.word = word(); break;
+    default: break;
+    }
+    ins.next = at;
+    return ins;
+}
+
+// Every instruction of a program from its first byte to its last, in order.
+std::vector<FormatInstruction> instructionsOf(std::span<const std::uint8_t> bytes);
 
 }  // namespace peltovar

@@ -138,103 +138,63 @@ inline std::string checkEnd(int status, const MemoryPlatform& platform, bool fat
     return {};
 }
 
-// Reads one operand of a compiled program at `pos`; false when it runs off the end.
-inline bool readOperand(const std::vector<std::uint8_t>& program, std::size_t& pos,
-                        std::int64_t& value) {
-    if (pos >= program.size()) return false;
-    const std::uint8_t first = program[pos++];
-    if (first != OPERAND_ESCAPE) {
-        value = static_cast<std::int8_t>(first);
-        return value >= SHORT_OPERAND_MIN && value <= SHORT_OPERAND_MAX;
-    }
-    if (program.size() - pos < 4) return false;
-    std::uint32_t bits = 0;
-    for (int i = 0; i < 4; ++i) {
-        bits |= static_cast<std::uint32_t>(program[pos++]) << (8 * i);
-    }
-    value = static_cast<std::int32_t>(bits);
-    return true;
+// The bytes the compiler writes for an instruction: one for each operand from
+// -120 to 120 and five for any other, and its text or word.
+inline std::size_t encodedSize(const FormatInstruction& ins) {
+    auto operandBytes = [](std::int32_t value) -> std::size_t {
+        return value >= SHORT_OPERAND_MIN && value <= SHORT_OPERAND_MAX ? 1 : 5;
+    };
+    const std::int32_t operands[3] = {ins.descriptor.w, ins.descriptor.d, ins.descriptor.e};
+    std::size_t size = 1 + (ins.hasRepeat ? operandBytes(ins.repeat) : 0) + ins.literalLength;
+    for (int i = 0; i < ins.operandCount; ++i) size += operandBytes(operands[i]);
+    if (ins.code == FORMAT_END || ins.code == FORMAT_ERROR) size += 2;
+    return size;
 }
 
-// The structure every compiled program must have: well-formed instructions
-// with their operands and literal text inside the program, groups that
-// balance at most 16 deep, and exactly one end code or error mark, last; the
-// end code's reversion offset leads back to the program's start or to a group
-// opened directly within the outer one.
+// The structure every compiled program must have: instructions in the
+// compiler's encoding, groups that balance at most 16 deep, and exactly one
+// end code or error mark, last; the end code's reversion offset leads back to
+// the program's start or to a group opened directly within the outer one.
+// (A program cut short or with an unknown code stops the decoder itself.)
 inline std::string checkProgram(const std::vector<std::uint8_t>& program) {
-    std::size_t pos = 0;
     int depth = 0;
     std::vector<std::size_t> reversionTargets{0};
-    while (pos < program.size()) {
-        const std::size_t opcodeAt = pos;
-        const std::uint8_t byte = program[pos++];
-        const std::uint8_t code = byte & OPCODE_MASK;
-        const int operands = byte >> OPERAND_COUNT_SHIFT;
-        if (code == FORMAT_END || code == FORMAT_ERROR) {
-            if (byte != code) return "flags on an end code or error mark";
-            if (program.size() - pos != 2) return "bytes after the end code or error mark";
-            const int word = program[pos] | (program[pos + 1] << 8);
-            if (code == FORMAT_ERROR) {
-                if (word < 980 || word > 991) return "error mark " + std::to_string(word);
+    for (std::size_t at = 0; at < program.size();) {
+        const FormatInstruction ins = decodeInstruction(program, at);
+        at = ins.next;
+        if (ins.next - ins.offset != encodedSize(ins)) return "an instruction not in the compiler's encoding";
+        if (ins.code == FORMAT_END || ins.code == FORMAT_ERROR) {
+            if (ins.hasRepeat || ins.operandCount != 0) return "flags on an end code or error mark";
+            if (at != program.size()) return "bytes after the end code or error mark";
+            if (ins.code == FORMAT_ERROR) {
+                if (ins.word < 980 || ins.word > 991) return "error mark " + std::to_string(ins.word);
                 return {};
             }
             if (depth != 0) return "end code inside a group";
-            if (word == 0) return {};
-            if (static_cast<std::size_t>(word) > pos ||
-                std::find(reversionTargets.begin(), reversionTargets.end(),
-                          pos - static_cast<std::size_t>(word)) == reversionTargets.end()) {
-                return "reversion offset " + std::to_string(word) + " leads nowhere";
+            if (ins.reverts && std::find(reversionTargets.begin(), reversionTargets.end(),
+                                         ins.reversionOffset) == reversionTargets.end()) {
+                return "reversion offset " + std::to_string(ins.word) + " leads nowhere";
             }
             return {};
         }
-        std::int64_t value = 0;
-        std::int64_t first = 0;
-        if ((byte & REPEAT_FLAG) != 0) {
-            if (!readOperand(program, pos, first)) return "bad repeat operand";
-            if (first < (code == LITERAL ? 0 : 1) && code != SCALE) return "repeat count below 1";
+        if (ins.hasRepeat && ins.repeat < (ins.code == LITERAL ? 0 : 1) && ins.code != SCALE) {
+            return "repeat count below 1";
         }
-        for (int i = 0; i < operands; ++i) {
-            if (!readOperand(program, pos, value)) return "bad operand";
-        }
-        switch (code) {
+        switch (ins.code) {
         case LITERAL:
-            if ((byte & REPEAT_FLAG) == 0 || operands != 0) return "literal without its length";
-            if (first < 0 || static_cast<std::uint64_t>(first) > program.size() - pos) {
-                return "literal text runs off the program";
-            }
-            pos += static_cast<std::size_t>(first);
+            if (ins.operandCount != 0) return "literal with operands";
             break;
         case GROUP_OPEN:
             ++depth;
             if (depth > MAX_GROUP_DEPTH) return "groups nested too deep";
-            if (depth == 1) reversionTargets.push_back(opcodeAt);
+            if (depth == 1) reversionTargets.push_back(ins.offset);
             break;
         case GROUP_CLOSE:
             if (depth == 0) return "group closed that was never opened";
             --depth;
             break;
-        case SCALE:
-        case EDIT_A:
-        case EDIT_L:
-        case EDIT_I:
-        case EDIT_D:
-        case EDIT_E:
-        case EDIT_F:
-        case EDIT_G:
-        case EDIT_Z:
-        case SLASH:
-        case COLON:
-        case SIGN_PLUS:
-        case SIGN_DEFAULT:
-        case BLANK_NULL:
-        case BLANK_ZERO:
-        case NO_ADVANCE:
-        case TAB_TO:
-        case TAB_LEFT:
-        case TAB_RIGHT:
-            break;
         default:
-            return "unknown instruction code " + std::to_string(code);
+            break;
         }
     }
     return "program without an end code or error mark";
@@ -252,19 +212,12 @@ inline double passesWithoutData(const std::vector<std::uint8_t>& program) {
     };
     std::vector<Open> stack;
     double total = 0;
-    std::size_t pos = 0;
-    while (pos < program.size()) {
-        const std::uint8_t byte = program[pos++];
-        const std::uint8_t code = byte & OPCODE_MASK;
+    for (std::size_t at = 0; at < program.size();) {
+        const FormatInstruction ins = decodeInstruction(program, at);
+        at = ins.next;
+        const std::uint8_t code = ins.code;
         if (code == FORMAT_END || code == FORMAT_ERROR) break;
-        std::int64_t first = 1;
-        std::int64_t value = 0;
-        bool complete = (byte & REPEAT_FLAG) == 0 || readOperand(program, pos, first);
-        for (int i = 0; i < (byte >> OPERAND_COUNT_SHIFT) && complete; ++i) {
-            complete = readOperand(program, pos, value);
-        }
-        if (!complete) break;
-        if (code == LITERAL) pos += static_cast<std::size_t>(std::max<std::int64_t>(first, 0));
+        const std::int64_t first = ins.repeat;
         if (isDataDescriptor(code)) {
             for (Open& open : stack) open.hasData = true;
         } else if (code == GROUP_OPEN) {
