@@ -3,7 +3,6 @@
 // scan. The output and the input side drive the same loop.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -31,22 +30,11 @@ public:
     [[noreturn]] virtual void formatError(int number) = 0;
 };
 
-// One instruction of a program, decoded: its code, repeat field (1 when
-// absent) and operands, and `link`: for LITERAL the offset of its text in the
-// program, for FORMAT_END the step reverted to, for FORMAT_ERROR its word, for
-// a jump the step it leads to.
-struct FormatStep {
-    std::uint8_t code = 0;
-    std::int32_t repeat = 1;
-    DataDescriptor descriptor;  // code and operands
-    std::uint32_t link = 0;
-};
-
 class FormatInterpreter {
 public:
     // Starts a statement with the program (state as at statement start). A
-    // program is decoded into steps the first time it is met and the steps
-    // are kept, so that a program written again and again is decoded once.
+    // program built into the executable brings its steps; any other is
+    // decoded here, into storage that is kept for the next one.
     void begin(FormatProgram program);
 
     // The descriptor for the next item, or nullptr when the format offers
@@ -86,32 +74,8 @@ private:
     enum class Stop { descriptor, colon, end };
     Stop scan(FormatActions& actions, bool finalScan, bool& noAdvanceSeen);
 
-    // Decoded programs live in two arenas, filled from the start and emptied
-    // all at once when a program does not fit, so that decoding allocates
-    // nothing once they are big enough, whichever programs come and go.
-    struct CacheEntry {
-        const std::uint8_t* source = nullptr;
-        std::size_t size = 0;
-        std::size_t bytesAt = 0;  // the program's bytes in bytesArena_
-        std::size_t stepsAt = 0;  // its steps in stepsArena_
-        std::uint64_t lastUse = 0;  // 0: the entry is empty
-    };
-    CacheEntry& decoded(FormatProgram program);
-    void decode(std::size_t bytesAt, std::size_t size);
-    std::uint32_t decodeFrom(std::size_t bytesAt, std::size_t size, std::size_t offset);
-    void emptyCache();
-
-    static constexpr int CACHE_SETS = 64;
-    static constexpr int CACHE_WAYS = 4;
-    static constexpr std::size_t BYTES_ARENA_SIZE = 1 << 13;
-    static constexpr std::size_t STEPS_ARENA_SIZE = 1 << 11;
-    std::array<CacheEntry, CACHE_SETS * CACHE_WAYS> cache_;
-    std::uint64_t uses_ = 0;
-    std::vector<std::uint8_t> bytesArena_;
-    std::size_t bytesUsed_ = 0;
-    std::vector<FormatStep> stepsArena_;  // its size is the number of steps in use
-    std::vector<std::int32_t> stepAt_;    // decoding scratch: byte offset -> step
-    std::size_t decodeBase_ = 0;          // the first step of the program being decoded
+    // The steps of the last program decoded here.
+    std::vector<FormatStep> decodedSteps_;
 
     const FormatStep* steps_ = nullptr;
     const std::uint8_t* bytes_ = nullptr;

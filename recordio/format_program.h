@@ -1,4 +1,4 @@
-// The byte code of a compiled format: instruction codes, operand encoding, and its one decoder.
+// The byte code of a compiled format: codes, operand encoding, its one decoder, and the steps it decodes into.
 #pragma once
 
 #include <cstddef>
@@ -10,13 +10,12 @@
 
 namespace peltovar {
 
-// A compiled format: an immutable sequence of instruction bytes. Each
-// instruction is one byte (code in bits 0-4, bit 5 set when a repeat field
-// comes first, bits 6-7 the number of further operands), then its operands,
-// each one signed byte or the escape byte 127 followed by four bytes of a
-// little-endian 32-bit value; LITERAL is followed by its text, FORMAT_END and
-// FORMAT_ERROR by a 16-bit little-endian word.
-using FormatProgram = std::span<const std::uint8_t>;
+// The byte code: each instruction is one byte (code in bits 0-4, bit 5 set
+// when a repeat field comes first, bits 6-7 the number of further operands),
+// then its operands, each one signed byte or the escape byte 127 followed by
+// four bytes of a little-endian 32-bit value; LITERAL is followed by its text,
+// FORMAT_END and FORMAT_ERROR by a 16-bit little-endian word. FormatProgram
+// (below) holds a program's bytes.
 
 enum FormatOpCode : std::uint8_t {
     LITERAL = 2,
@@ -159,5 +158,185 @@ constexpr FormatInstruction decodeInstruction(std::span<const std::uint8_t> byte
 
 // Every instruction of a program from its first byte to its last, in order.
 std::vector<FormatInstruction> instructionsOf(std::span<const std::uint8_t> bytes);
+
+// Steps that no instruction byte gives: the end of the program's bytes (after
+// an error mark whose word is skipped), a jump to a step decoded before (where
+// a reversion leads into the middle of an instruction or a group decoded
+// otherwise), and the entry of a group whose passes follow as plain steps.
+inline constexpr std::uint8_t STEP_END = 32;
+inline constexpr std::uint8_t STEP_JUMP = 33;
+inline constexpr std::uint8_t STEP_GROUP_ENTRY = 34;
+
+// One step of a decoded program, as the interpreter runs it.
+struct FormatStep {
+    std::uint8_t code = 0;      // an instruction code or a step code above
+    bool reverts = false;       // FORMAT_END: the format has a reversion point
+    std::int32_t repeat = 1;    // the repeat field; for LITERAL the text's length
+    DataDescriptor descriptor;  // the code and the operands
+    // LITERAL: the text's offset in the program; FORMAT_END: the step reverted
+    // to; FORMAT_ERROR: its word; STEP_JUMP: the step it leads to.
+    std::uint32_t link = 0;
+    // The instruction's offset in the program; NO_OFFSET for the steps of an
+    // unrolled group's passes and for the step codes.
+    std::uint32_t offset = NO_OFFSET;
+    static constexpr std::uint32_t NO_OFFSET = 0xFFFFFFFF;
+};
+
+namespace step_decoding {
+
+// Steps an unrolled group may take at most.
+inline constexpr int UNROLL_LIMIT = 96;
+
+constexpr FormatStep stepOf(const FormatInstruction& ins) {
+    FormatStep s;
+    s.code = ins.code;
+    s.repeat = ins.repeat;
+    s.descriptor = ins.descriptor;
+    s.offset = static_cast<std::uint32_t>(ins.offset);
+    switch (ins.code) {
+    case LITERAL:
+        s.link = static_cast<std::uint32_t>(ins.literalOffset);
+        s.repeat = static_cast<std::int32_t>(ins.literalLength);
+        break;
+    case FORMAT_END:
+        s.reverts = ins.reverts;
+        s.link = static_cast<std::uint32_t>(ins.reversionOffset);  // made a step number later
+        break;
+    case FORMAT_ERROR: s.link = ins.word; break;
+    default: break;
+    }
+    return s;
+}
+
+// The passes of a group that holds nothing but data descriptors and literals
+// (such as 6(F6.2,A)), to be laid out as one run of steps; 0 when the group
+// is another kind or too long for that. `body` is where the group's first
+// instruction lies; `after` is set to the offset after its GROUP_CLOSE.
+constexpr int unrolledPasses(std::span<const std::uint8_t> bytes, std::size_t body,
+                             std::int32_t repeat, std::size_t& after) {
+    int count = 0;
+    std::size_t at = body;
+    for (;;) {
+        const FormatInstruction ins = decodeInstruction(bytes, at);
+        at = ins.next;
+        if (ins.code == GROUP_CLOSE) break;
+        if (!isDataDescriptor(ins.code) && ins.code != LITERAL) return 0;
+        ++count;
+    }
+    const std::int64_t passes = repeat > 1 ? repeat : 1;
+    if (count == 0 || passes * count > UNROLL_LIMIT) return 0;
+    after = at;
+    return static_cast<int>(passes);
+}
+
+// The step decoded from the instruction at `offset`, or -1.
+constexpr std::int64_t stepAt(const std::vector<FormatStep>& steps, std::size_t offset) {
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (steps[i].offset == offset) return static_cast<std::int64_t>(i);
+    }
+    return -1;
+}
+
+// Appends the steps of the instructions from `offset` on, up to the end
+// code, and returns the first one's number. The chain from the program's
+// start unrolls its groups; a chain from a reversion point ends in a jump
+// where it meets an instruction decoded before.
+constexpr std::uint32_t appendChain(std::span<const std::uint8_t> bytes, std::size_t offset,
+                                    std::vector<FormatStep>& steps) {
+    const auto first = static_cast<std::uint32_t>(steps.size());
+    const bool fromStart = offset == 0;
+    for (std::size_t at = offset;;) {
+        if (!fromStart) {
+            if (const std::int64_t decoded = stepAt(steps, at); decoded >= 0) {
+                FormatStep jump;
+                jump.code = STEP_JUMP;
+                jump.link = static_cast<std::uint32_t>(decoded);
+                steps.push_back(jump);
+                return first;
+            }
+        }
+        const FormatInstruction ins = decodeInstruction(bytes, at);
+        at = ins.next;
+        FormatStep s = stepOf(ins);
+        std::size_t after = 0;
+        const int passes = fromStart && ins.code == GROUP_OPEN
+                               ? unrolledPasses(bytes, at, ins.repeat, after)
+                               : 0;
+        if (passes > 0) {
+            // The group's entry still counts against the nesting limit.
+            s.code = STEP_GROUP_ENTRY;
+            steps.push_back(s);
+            for (int pass = 0; pass < passes; ++pass) {
+                for (std::size_t b = at; b < after;) {
+                    const FormatInstruction body = decodeInstruction(bytes, b);
+                    b = body.next;
+                    FormatStep bodyStep = stepOf(body);
+                    bodyStep.offset = FormatStep::NO_OFFSET;
+                    if (body.code != GROUP_CLOSE) steps.push_back(bodyStep);
+                }
+            }
+            at = after;
+            continue;
+        }
+        steps.push_back(s);
+        if (ins.code == FORMAT_END) return first;
+        if (ins.code == FORMAT_ERROR && at == bytes.size()) {
+            // The compiler's error mark ends its program; only a word that is
+            // no error number (and is skipped) leads past it.
+            FormatStep end;
+            end.code = STEP_END;
+            steps.push_back(end);
+            return first;
+        }
+    }
+}
+
+}  // namespace step_decoding
+
+// Decodes a whole program into `steps` (cleared first; its storage is
+// reused): the steps from its start, then those of each reversion point that
+// is not already a step of its own. A malformed program is a broken
+// invariant (decodeInstruction).
+constexpr void decodeSteps(std::span<const std::uint8_t> bytes, std::vector<FormatStep>& steps) {
+    steps.clear();
+    step_decoding::appendChain(bytes, 0, steps);
+    // The steps that resolving a reversion adds are looked at in turn, so
+    // that their own end codes are resolved too.
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (steps[i].code != FORMAT_END || !steps[i].reverts) continue;
+        const std::size_t target = steps[i].link;
+        const std::int64_t decoded = step_decoding::stepAt(steps, target);
+        steps[i].link = decoded >= 0 ? static_cast<std::uint32_t>(decoded)
+                                     : step_decoding::appendChain(bytes, target, steps);
+    }
+}
+
+// A compiled format: its bytes (the byte code above) and, for a program built
+// into the executable, its steps, decoded when the program was built. A
+// program without steps is decoded when a statement begins with it. A
+// FormatProgram only refers to storage that its owner keeps.
+class FormatProgram {
+public:
+    constexpr FormatProgram() = default;
+    constexpr FormatProgram(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    constexpr FormatProgram(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+    constexpr FormatProgram(std::span<const std::uint8_t> bytes, std::span<const FormatStep> steps)
+        : bytes_(bytes), steps_(steps) {}
+
+    constexpr std::span<const std::uint8_t> bytes() const { return bytes_; }
+    // Empty when the program has not been decoded.
+    constexpr std::span<const FormatStep> steps() const { return steps_; }
+
+    constexpr const std::uint8_t* data() const { return bytes_.data(); }
+    constexpr std::size_t size() const { return bytes_.size(); }
+    constexpr bool empty() const { return bytes_.empty(); }
+    constexpr const std::uint8_t* begin() const { return bytes_.data(); }
+    constexpr const std::uint8_t* end() const { return bytes_.data() + bytes_.size(); }
+    constexpr std::uint8_t operator[](std::size_t i) const { return bytes_[i]; }
+
+private:
+    std::span<const std::uint8_t> bytes_;
+    std::span<const FormatStep> steps_;
+};
 
 }  // namespace peltovar

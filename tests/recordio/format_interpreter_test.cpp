@@ -347,9 +347,8 @@ TEST(FormatInterpreter, StorageReusedForAnotherProgramIsReadAfresh) {
         ASSERT_TRUE(interpreter.nextDescriptor(recorder, d));
         EXPECT_EQ(descriptorName(d), std::string("F8.") + text[7]);
     }
-    // Many programs, more than are kept decoded at once and more than the
-    // room for their steps, taken in turn again and again; and one program
-    // longer than that room.
+    // Many programs taken in turn again and again through one interpreter,
+    // and one long program.
     std::vector<std::vector<std::uint8_t>> programs;
     for (int w = 1; w <= 400; ++w) {
         programs.push_back(compileFormat("(I" + std::to_string(w) + ",20(I1,'x'),F" +
