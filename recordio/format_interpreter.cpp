@@ -26,7 +26,7 @@ void FormatInterpreter::begin(FormatProgram program) {
     }
     bytes_ = program.data();
     pc_ = 0;
-    inHand_ = DataDescriptor{};
+    inHand_ = nullptr;
     passesLeft_ = 0;
     depth_ = 0;
     idle_ = 0;
@@ -38,40 +38,48 @@ void FormatInterpreter::begin(FormatProgram program) {
 FormatInterpreter::Stop FormatInterpreter::scan(FormatActions& actions, bool finalScan,
                                                 bool& noAdvanceSeen) {
     int reversions = 0;
-    const FormatStep* steps = steps_;
+    const FormatStep* const steps = steps_;
+    // The position and the counters are kept here during the scan and stored
+    // when it stops.
+    std::size_t pc = pc_;
+    std::int64_t idle = idle_;
+    std::uint64_t progress = progress_;
+    auto stop = [&](std::size_t at, Stop how) {
+        pc_ = at;
+        idle_ = idle;
+        progress_ = progress;
+        return how;
+    };
     for (;;) {
-        ++idle_;
-        const std::size_t at = pc_++;
+        ++idle;
+        const std::size_t at = pc++;
         const FormatStep& s = steps[at];
         const std::uint8_t code = s.code;
         if (isDataDescriptor(code)) {
-            if (finalScan) {
-                pc_ = at;
-                return Stop::descriptor;
-            }
-            inHand_ = s.descriptor;
+            if (finalScan) return stop(at, Stop::descriptor);
+            inHand_ = &s.descriptor;
             passesLeft_ = s.repeat;
-            ++progress_;
-            return Stop::descriptor;
+            ++progress;
+            return stop(pc, Stop::descriptor);
         }
         switch (code) {
-        case STEP_END: pc_ = at; return Stop::end;
+        case STEP_END: return stop(at, Stop::end);
         case STEP_JUMP:
-            --idle_;
-            pc_ = s.link;
+            --idle;
+            pc = s.link;
             break;
         case STEP_GROUP_ENTRY:
             if (depth_ >= MAX_GROUP_DEPTH + 1) actions.formatError(986);
             break;
         case LITERAL:
-            ++progress_;
-            idle_ = 0;
+            ++progress;
+            idle = 0;
             actions.literal(bytes_ + s.link, s.repeat);
             break;
         case SCALE: scale_ = s.repeat; break;
         case GROUP_OPEN:
             if (depth_ >= MAX_GROUP_DEPTH + 1) actions.formatError(986);
-            groups_[depth_++] = GroupEntry{pc_, s.repeat, progress_, actions.tabPosition(), false};
+            groups_[depth_++] = GroupEntry{pc, s.repeat, progress, actions.tabPosition(), false};
             break;
         case GROUP_CLOSE:
             if (depth_ > 0) {
@@ -80,7 +88,7 @@ FormatInterpreter::Stop FormatInterpreter::scan(FormatActions& actions, bool fin
                     --depth_;
                     break;
                 }
-                if (g.progressMark == progress_) {
+                if (g.progressMark == progress) {
                     // A pass that handed out nothing, placed nothing and ended no
                     // record: every further pass does the same again.
                     if (!g.leftOrAbsolute) {
@@ -94,23 +102,23 @@ FormatInterpreter::Stop FormatInterpreter::scan(FormatActions& actions, bool fin
                         --depth_;
                         break;
                     }
-                    if (idle_ > IDLE_LIMIT) {
+                    if (idle > IDLE_LIMIT) {
                         --depth_;
                         break;
                     }
                 }
-                g.progressMark = progress_;
+                g.progressMark = progress;
                 g.startTab = actions.tabPosition();
-                pc_ = g.restart;
+                pc = g.restart;
             }
             break;
         case SLASH:
-            ++progress_;
-            idle_ = 0;
+            ++progress;
+            idle = 0;
             actions.newRecord();
             break;
         case COLON:
-            if (finalScan) return Stop::colon;
+            if (finalScan) return stop(pc, Stop::colon);
             break;
         case SIGN_PLUS: plusSigns_ = true; break;
         case SIGN_DEFAULT: plusSigns_ = false; break;
@@ -128,15 +136,14 @@ FormatInterpreter::Stop FormatInterpreter::scan(FormatActions& actions, bool fin
         case TAB_RIGHT: actions.tabRight(s.descriptor.w); break;
         case FORMAT_END:
             // The end stays where it is until reverted.
-            pc_ = at;
-            if (finalScan || !s.reverts) return Stop::end;
+            if (finalScan || !s.reverts) return stop(at, Stop::end);
             // Subtle: a second reversion within one hand-out means the reverted
             // part holds no data descriptor; stop instead of looping.
-            if (++reversions > 1) return Stop::end;
-            ++progress_;
+            if (++reversions > 1) return stop(at, Stop::end);
+            ++progress;
             actions.newRecord();
             depth_ = 0;
-            pc_ = s.link;
+            pc = s.link;
             break;
         case FORMAT_ERROR:
             if (s.link >= 980 && s.link <= 992) actions.formatError(6000 + static_cast<int>(s.link));

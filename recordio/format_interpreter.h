@@ -41,19 +41,19 @@ public:
     // none (the end reached with reversion word 0): the item fails its type
     // check. The descriptor stays valid until the next call.
     const DataDescriptor* next(FormatActions& actions) {
-        if (--passesLeft_ > 0) return &inHand_;
+        if (--passesLeft_ > 0) return inHand_;
         const FormatStep& s = steps_[pc_];
         if (isDataDescriptor(s.code)) {
             // The usual case: the next step is a descriptor.
             ++pc_;
             ++idle_;
-            inHand_ = s.descriptor;
+            inHand_ = &s.descriptor;
             passesLeft_ = s.repeat;
             ++progress_;
-            return &inHand_;
+            return inHand_;
         }
         bool noAdvance = false;
-        return scan(actions, false, noAdvance) == Stop::descriptor ? &inHand_ : nullptr;
+        return scan(actions, false, noAdvance) == Stop::descriptor ? inHand_ : nullptr;
     }
     bool nextDescriptor(FormatActions& actions, DataDescriptor& out) {
         const DataDescriptor* d = next(actions);
@@ -80,7 +80,7 @@ private:
     const FormatStep* steps_ = nullptr;
     const std::uint8_t* bytes_ = nullptr;
     std::size_t pc_ = 0;
-    DataDescriptor inHand_;
+    const DataDescriptor* inHand_ = nullptr;  // in the program's steps
     std::int64_t passesLeft_ = 0;
     struct GroupEntry {
         std::size_t restart;

@@ -1,4 +1,4 @@
-// The byte code of a compiled format: codes, operand encoding, its one decoder, and the steps it decodes into.
+// The byte code of a compiled format: codes and operands, its one decoder, its decoded steps.
 #pragma once
 
 #include <cstddef>
@@ -100,15 +100,17 @@ struct FormatInstruction {
 // offset at its end, or operands, text or word running past it), that holds a
 // code outside the byte code, or whose reversion point lies before its start
 // is a broken invariant: every program comes from the compiler.
-constexpr FormatInstruction decodeInstruction(std::span<const std::uint8_t> bytes,
-                                              std::size_t offset) {
-    PELTOVAR_ASSERT(offset < bytes.size(), "a format program ends with FORMAT_END or an error mark");
+[[gnu::always_inline]] constexpr FormatInstruction
+decodeInstruction(std::span<const std::uint8_t> bytes, std::size_t offset) {
+    PELTOVAR_ASSERT(offset < bytes.size(),
+                    "a format program ends with FORMAT_END or an error mark");
     FormatInstruction ins;
     ins.offset = offset;
     std::size_t at = offset;
     const std::uint8_t byte = bytes[at++];
     ins.code = byte & OPCODE_MASK;
-    PELTOVAR_ASSERT(isInstructionCode(ins.code), "a format program holds only codes of the byte code");
+    PELTOVAR_ASSERT(isInstructionCode(ins.code),
+                    "a format program holds only codes of the byte code");
     auto operand = [&]() {
         PELTOVAR_ASSERT(at < bytes.size(), "a format program's operands lie inside it");
         const std::uint8_t first = bytes[at++];

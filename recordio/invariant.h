@@ -1,4 +1,4 @@
-// PELTOVAR_ASSERT: an internal invariant checked in every build; a broken one names itself and aborts.
+// PELTOVAR_ASSERT: internal invariants checked in every build; a broken one is named, then abort.
 #pragma once
 
 namespace peltovar {

@@ -404,8 +404,8 @@ void RecordIoEngine::writeRecordToUnit(UnitEntry& entry, const char* data, std::
             consoleOutputCount_ + total <= consoleOutput_.size()) {
             // The usual case: both pieces fit the console's collected output.
             char* out = consoleOutput_.data() + consoleOutputCount_;
-            copyBytes(out, separator, separatorLength);
-            copyBytes(out + separatorLength, data + 1, size - 1);
+            std::memcpy(out, separator, separatorLength);
+            std::memcpy(out + separatorLength, data + 1, size - 1);
             consoleOutputCount_ += total;
         } else {
             deviceOutput(entry, separator, separatorLength);

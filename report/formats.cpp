@@ -196,7 +196,8 @@ constexpr std::array<FormatProgram, BUILT_IN_FORMAT_COUNT> PROGRAMS =
 
 std::size_t indexOf(BuiltInFormat which) {
     const auto index = static_cast<std::size_t>(which);
-    PELTOVAR_ASSERT(index < BUILT_IN_FORMAT_COUNT, "a built-in format is a BuiltInFormat below COUNT");
+    PELTOVAR_ASSERT(index < BUILT_IN_FORMAT_COUNT,
+                    "a built-in format is a BuiltInFormat below COUNT");
     return index;
 }
 
