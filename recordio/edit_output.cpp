@@ -359,11 +359,17 @@ EditedField editGeneral(double value, std::int32_t w, std::int32_t d, std::int32
         const std::int64_t blanks = exponentWidth + 2;
         const std::int64_t fixedWidth = std::int64_t{w} - blanks;
         if (fixedWidth < 0 || blanks >= FIELD_SCRATCH_SIZE) return asteriskField();
+        // Subtle: laid out in the columns that the field and the most
+        // characters one field may have both leave, so that a value that
+        // does not fit writes nothing.
         const std::int64_t decimals = d - exponent;
+        const std::int64_t columns =
+            std::min<std::int64_t>(fixedWidth, FIELD_SCRATCH_SIZE - blanks);
         EditedField field = layoutFixed(generateDigits(value, DigitRequest{true, decimals}, route),
-                                        fixedWidth, decimals, 0, plusSigns, end - blanks);
-        if (field.asterisks() || field.length + blanks > FIELD_SCRATCH_SIZE) return asteriskField();
+                                        columns, decimals, 0, plusSigns, end - blanks);
+        if (field.asterisks()) return asteriskField();
         std::memset(end - blanks, ' ', static_cast<std::size_t>(blanks));
+        field.leadingBlanks += static_cast<std::int32_t>(fixedWidth - columns);
         field.length += static_cast<std::int32_t>(blanks);
         return field;
     }

@@ -1,9 +1,10 @@
 // The entry functions of the fuzz targets, shared by the libFuzzer targets and
 // by the test that replays the saved findings. Each takes one input of raw
-// bytes, runs it in-process through the in-memory platform, and returns "" when
-// the run ended as every run must (the normal stop, a fatal stop or a run-time
-// error with its report), else a description of what went wrong. Crashes,
-// sanitizer reports and hangs show up by themselves.
+// bytes and returns "" when all went as it must, else a description of what
+// went wrong: the I/O targets run the input in-process through the in-memory
+// platform, and the run must end in the normal stop, a fatal stop or a
+// run-time error with its report; the digits target edits one double both
+// ways. Crashes, sanitizer reports and hangs show up by themselves.
 //
 // Input layouts (all bytes are taken modulo their range, so every input is valid):
 //
@@ -23,6 +24,12 @@
 //   input, bit 5 the elements as one item, 1 + (byte & 31) % 20 elements.
 //   The 16-bit length (clamped) is that of standard input; the rest is the file.
 //
+// digits:       [8 bytes of a double, little-endian] [kind] [w lo] [w hi] [d lo] [d hi]
+//               [e] [scale lo] [scale hi] [flags]
+//   kind % 5: F, E, D, G or list-directed editing; w and d up to 65,535, e up to
+//   255, the scale factor a signed 16-bit value; flags bit 0: plus signs. Bytes
+//   missing at the end count as zeros.
+//
 // whole_job:    [flags] [length lo] [length hi] standard-input-bytes data.txt-bytes
 //   flags bit 0: standard input is a terminal; bit 1: standard output is a
 //   terminal; bit 2: UTF-8 locale; bit 3: one command-line argument "data.txt";
@@ -34,14 +41,17 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "control/run_job.h"
+#include "recordio/edit_output.h"
 #include "recordio/error_catalogue.h"
 #include "recordio/format_compiler.h"
 #include "recordio/format_program.h"
@@ -162,12 +172,16 @@ inline std::string checkProgram(const std::vector<std::uint8_t>& program) {
     for (std::size_t at = 0; at < program.size();) {
         const FormatInstruction ins = decodeInstruction(program, at);
         at = ins.next;
-        if (ins.next - ins.offset != encodedSize(ins)) return "an instruction not in the compiler's encoding";
+        if (ins.next - ins.offset != encodedSize(ins)) {
+            return "an instruction not in the compiler's encoding";
+        }
         if (ins.code == FORMAT_END || ins.code == FORMAT_ERROR) {
             if (ins.hasRepeat || ins.operandCount != 0) return "flags on an end code or error mark";
             if (at != program.size()) return "bytes after the end code or error mark";
             if (ins.code == FORMAT_ERROR) {
-                if (ins.word < 980 || ins.word > 991) return "error mark " + std::to_string(ins.word);
+                if (ins.word < 980 || ins.word > 991) {
+                    return "error mark " + std::to_string(ins.word);
+                }
                 return {};
             }
             if (depth != 0) return "end code inside a group";
@@ -422,6 +436,87 @@ inline std::string runFreeRead(const std::uint8_t* data, std::size_t size,
     }
     keep(transcript, status, platform);
     return checkEnd(status, platform, false);
+}
+
+// The field one editing gives, as a text: asterisks, or its leading blanks
+// and characters; "" with a description in `problem` when the editor wrote a
+// byte outside its characters or gave a field not w wide.
+inline std::string editedText(const std::function<EditedField(char*)>& edit, std::int64_t w,
+                              std::string& problem) {
+    constexpr std::size_t AREA = 2 * FIELD_SCRATCH_SIZE;
+    std::vector<char> area(AREA + 16, '#');
+    char* end = area.data() + AREA;
+    const EditedField field = edit(end);
+    if (field.asterisks()) {
+        if (std::count(area.begin(), area.end(), '#') != static_cast<long>(area.size())) {
+            problem = "asterisks, but characters written";
+        }
+        return "*";
+    }
+    const bool inPlace = field.text + field.length == end;
+    const char* const first = area.data();
+    const char* const firstWritten = inPlace ? field.text : end;
+    if (std::count(first, firstWritten, '#') != firstWritten - first ||
+        std::count(end, area.data() + area.size(), '#') != 16) {
+        problem = "a byte written outside the field's characters";
+    }
+    if (w >= 0 && field.leadingBlanks + field.length != w) problem = "a field not w wide";
+    return std::to_string(field.leadingBlanks) + "[" +
+           std::string(field.text, static_cast<std::size_t>(field.length)) + "]";
+}
+
+// digits: see the layout at the top. The digit generator's fast cases and its
+// general conversion give the same 16 digits and the same field for every
+// double and every descriptor; the editors write nothing but the field.
+inline std::string runDigits(const std::uint8_t* data, std::size_t size) {
+    std::uint8_t bytes[18] = {};
+    std::memcpy(bytes, data, std::min(size, sizeof bytes));
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i) bits |= std::uint64_t{bytes[i]} << (8 * i);
+    double value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    const int kind = bytes[8] % 5;
+    const std::int32_t w = bytes[9] | (bytes[10] << 8);
+    const std::int32_t d = bytes[11] | (bytes[12] << 8);
+    const std::int32_t e = bytes[13];
+    const std::int32_t scale = static_cast<std::int16_t>(bytes[14] | (bytes[15] << 8));
+    const bool plusSigns = (bytes[16] & 1) != 0;
+
+    char hex[24];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(bits));
+    const DecimalDigits fast = toDecimalDigits(value);
+    const DecimalDigits general = toDecimalDigits(value, DigitRoute::general);
+    if (fast.negative != general.negative || fast.exponent != general.exponent ||
+        std::string(fast.digits, static_cast<std::size_t>(fast.count)) !=
+            std::string(general.digits, static_cast<std::size_t>(general.count))) {
+        return std::string("16 digits of ") + hex + ": fast case and general conversion differ";
+    }
+
+    static const char* const NAMES[] = {"F", "E", "D", "G", "list"};
+    auto edit = [&](DigitRoute route) {
+        return [=](char* end) {
+            switch (kind) {
+            case 0: return editFixed(value, w, d, scale, plusSigns, end, route);
+            case 1: return editExponent(value, w, d, e, scale, plusSigns, 'E', end, route);
+            case 2: return editExponent(value, w, d, e, scale, plusSigns, 'D', end, route);
+            case 3: return editGeneral(value, w, d, e, scale, plusSigns, end, route);
+            default: return editListDouble(value, end, route);
+            }
+        };
+    };
+    const std::int64_t width = kind == 4 ? LIST_DOUBLE_WIDTH : w;
+    std::string problem;
+    const std::string byFast = editedText(edit(DigitRoute::fast), width, problem);
+    const std::string byGeneral = editedText(edit(DigitRoute::general), width, problem);
+    const std::string field = std::string(NAMES[kind]) + " w=" + std::to_string(w) +
+                              " d=" + std::to_string(d) + " e=" + std::to_string(e) +
+                              " scale=" + std::to_string(scale) + (plusSigns ? " SP" : "") +
+                              " of " + hex;
+    if (!problem.empty()) return field + ": " + problem;
+    if (byFast != byGeneral) {
+        return field + ": fast case gave " + byFast + ", general conversion " + byGeneral;
+    }
+    return {};
 }
 
 // whole_job: see the layout at the top.
