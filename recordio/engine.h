@@ -1,5 +1,4 @@
-// The record I/O engine's state: the unit table with its console entries, the
-// statement under way, the formatter and the readers.
+// The record I/O engine's state: units, the statement under way, the formatter and the readers.
 #pragma once
 
 #include <cstdint>

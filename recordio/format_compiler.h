@@ -1,5 +1,4 @@
-// The format compiler: format text to FormatProgram byte code in one pass, at
-// run time and, for the program's own formats, when the program is built.
+// The format compiler: format text to FormatProgram byte code, at run time or at build time.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,4 @@
-// The interpreter of a FormatProgram: hands out data descriptors, runs the
-// control instructions through a narrow interface, reverts, and makes the final
-// scan. The output and the input side drive the same loop.
+// The interpreter of a FormatProgram, which the output and the input side drive alike.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +28,8 @@ public:
     [[noreturn]] virtual void formatError(int number) = 0;
 };
 
+// Hands out data descriptors, runs the control instructions through
+// FormatActions, reverts, and makes the final scan at a statement's end.
 class FormatInterpreter {
 public:
     // Starts a statement with the program (state as at statement start). A

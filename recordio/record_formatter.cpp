@@ -1,5 +1,4 @@
-// The output side of the record formatter: write statements, item editing,
-// record assembly with tabs and pending blanks, and list-directed writes.
+// The output side of the record formatter: write statements, fields edited into records, lists.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
