@@ -105,10 +105,11 @@ EditedField editNotFinite(const RoundedDigits& digits, std::int64_t w, bool plus
 // ---------------------------------------------------------------------------
 // F layout
 
-// F editing of digits rounded at the field's last place that the short
-// layout leaves (more than 4 decimals, more than 10 digits before the point,
-// or zeros after the 16 digits): n's digits and then z zeros, the last d of
-// them after the point, right to left; `sign` is '-', '+' or 0 for none.
+// The F layout's second branch, out of line: digits rounded at the field's
+// last place that the first leaves (more than 4 decimals, more than 10
+// digits before the point, or zeros after the 16 digits): n's digits and then
+// z zeros, the last d of them after the point, right to left; `sign` is '-',
+// '+' or 0 for none.
 [[gnu::noinline]] EditedField layoutFixedLong(std::uint64_t n, std::int64_t z, char sign,
                                               std::int64_t w, std::int64_t d, char* end) {
     PELTOVAR_ASSERT(z >= 0, "F digits are rounded at the field's last place or before it");
@@ -139,10 +140,10 @@ EditedField editNotFinite(const RoundedDigits& digits, std::int64_t w, bool plus
     return justify(out, length, w);
 }
 
-// F editing of m * 10^-d for d from 0 to 4 and m below 2^32 (digits rounded
-// at the field's last place): whether it fits first, then the decimals, the
-// point, the digits before it and the sign, right to left, each within the
-// text.
+// The F layout's first branch, the usual field: m * 10^-d for d from 0 to 4
+// and m below 2^32 (digits rounded at the field's last place). Whether it
+// fits first, then the decimals, the point, the digits before it and the
+// sign, right to left, each within the text.
 [[gnu::always_inline]] inline EditedField layoutFixedShort(std::uint32_t m, std::uint32_t d,
                                                           bool negative, bool plusSigns,
                                                           std::int64_t w, char* end) {
@@ -187,8 +188,8 @@ EditedField editNotFinite(const RoundedDigits& digits, std::int64_t w, bool plus
 }
 
 // The F layout: digits rounded at the field's last place (or before it) in w
-// columns with d decimals under scale factor p; the usual field by the short
-// layout, any other by the long one.
+// columns with d decimals under scale factor p; the usual field by its first
+// branch, any other by its second.
 EditedField layoutFixed(const RoundedDigits& digits, std::int64_t w, std::int64_t d, std::int64_t p,
                         bool plusSigns, char* end) {
     if (digits.kind != DigitKind::finite) return editNotFinite(digits, w, plusSigns);
@@ -326,11 +327,11 @@ EditedField editInteger(std::int32_t value, std::int32_t w, std::int32_t m, bool
 
 EditedField editFixed(double value, std::int32_t w, std::int32_t d, std::int32_t scale,
                       bool plusSigns, char* end, DigitRoute route) {
-    // The usual field first: the generator's fast case gives digits at the
-    // field's last place, which the F layout's short branch takes when there
-    // are at most 4 decimals. Subtle: the two are called straight from here,
-    // and everything else is one call out of line, so that the usual field
-    // saves no registers.
+    // The usual field first: the generator's first branch (its fast case)
+    // gives digits at the field's last place, below 2^28, which the F
+    // layout's first branch takes when there are at most 4 decimals. Subtle:
+    // both branches are taken straight from here, and everything else is one
+    // call out of line, so that the usual field saves no registers.
     RoundedDigits digits;
     const DigitRequest request{true, std::int64_t{d} + scale};
     const bool shortField = static_cast<std::uint32_t>(d) < 5;
