@@ -6,19 +6,10 @@
 
 namespace peltovar {
 
-class RecordIo;
-
-// A difference of the probabilities' sum from 1 of this much or more stops the run.
+// A difference of the probabilities' sum from 1 of this much or more is fatal.
 inline constexpr double FATAL_TOLERANCE = 0.05;
 // A difference of more than this draws the warning.
 inline constexpr double WARNING_TOLERANCE = 0.01;
-
-// Exit status of the program's fatal stops on the distribution.
-inline constexpr int DISTRIBUTION_FATAL_STATUS = 2;
-
-// The stop message of both fatal stops on the distribution.
-inline constexpr char DISTRIBUTION_STOP_MESSAGE[] =
-    " End of Execution, because error in input distribution";
 
 // One per run. `probabilities` points into the working storage of the run and
 // holds `count` values (the table's columns).
@@ -31,15 +22,30 @@ struct ComparisonDistribution {
     double differenceFromOne = 0.0;
 };
 
-// Turns the values as read into the run's distribution. Kind 0 (frequencies):
-// each value is divided by their sum and probabilitySum is set to 1; a sum of
-// 0 is a fatal stop. Any other kind (probabilities): the values stay as read;
-// a difference from 1 of FATAL_TOLERANCE or more is a fatal stop, one of more
-// than WARNING_TOLERANCE draws the warning. Messages go to the console, then
-// to the listing. A fatal stop ends the run through
-// io.stopRun(DISTRIBUTION_STOP_MESSAGE, DISTRIBUTION_FATAL_STATUS) and does not
-// return.
-void prepareDistribution(RecordIo& io, std::int32_t distributionKind,
-                         ComparisonDistribution& distribution);
+// What preparing the distribution found.
+enum class DistributionVerdict : std::uint8_t {
+    // Frequencies, now divided by their sum.
+    PROPORTIONS,
+    // Frequencies adding up to 0: they form no distribution and stay as read.
+    ZERO_FREQUENCIES,
+    // Probabilities off by WARNING_TOLERANCE or less.
+    WITHIN_TOLERANCE,
+    // Probabilities off by more than WARNING_TOLERANCE and less than FATAL_TOLERANCE.
+    WARNING,
+    // Probabilities off by FATAL_TOLERANCE or more.
+    FATAL,
+};
+
+// Turns the values as read into the run's distribution and says what it
+// found. Kind 0 (frequencies): each value is divided by their sum and
+// probabilitySum is set to 1, unless the sum is 0. Any other kind
+// (probabilities): the values stay as read, whatever the verdict;
+// probabilitySum and differenceFromOne are set. Writes nothing and stops
+// nothing: the caller reports the verdict and decides whether the run goes on.
+[[nodiscard]] DistributionVerdict prepareDistribution(std::int32_t distributionKind,
+                                                      ComparisonDistribution& distribution);
+
+// The first column (from 1) whose probability is zero, or 0 when none is.
+std::int32_t firstZeroProbability(const ComparisonDistribution& distribution);
 
 }  // namespace peltovar

@@ -46,4 +46,16 @@ void testRow(const FrequencyTable& table, const ComparisonDistribution& distribu
     result.chiSquareFlag = flagChiSquare(result.chiSquare, criticalValue05);
 }
 
+bool hasNegativeFrequency(const RowTestResult& result) {
+    for (std::int32_t j = 0; j < result.columnCount; ++j)
+        if (result.observed[j] < 0.0) return true;
+    return false;
+}
+
+std::int32_t firstUndefinedColumn(const RowTestResult& result) {
+    for (std::int32_t j = 0; j < result.columnCount; ++j)
+        if (!(result.expected[j] > 0.0)) return j + 1;
+    return 0;
+}
+
 }  // namespace peltovar

@@ -59,4 +59,12 @@ char flagChiSquare(double chiSquare, double criticalValue05);
 void testRow(const FrequencyTable& table, const ComparisonDistribution& distribution,
              double criticalValue05, std::int32_t row, RowTestResult& result);
 
+// Whether the row last tested has a frequency below zero.
+bool hasNegativeFrequency(const RowTestResult& result);
+
+// The first column (from 1) of the row last tested whose expected frequency
+// is not positive (zero, negative or not a number), or 0 when every one is
+// positive: only then are the row's residuals and chi-square defined.
+std::int32_t firstUndefinedColumn(const RowTestResult& result);
+
 }  // namespace peltovar

@@ -5,7 +5,8 @@
 
 #include "analysis/comparison_distribution.h"
 #include "analysis/frequency_table.h"
-#include "control/job_settings.h"
+#include "job/job_settings.h"
+#include "job/unit_plan.h"
 #include "recordio/format_compiler.h"
 #include "recordio/record_io.h"
 #include "report/formats.h"

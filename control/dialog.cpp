@@ -1,9 +1,11 @@
 // The dialog and its echo records.
 #include "control/dialog.h"
 
-#include "control/job_settings.h"
+#include "job/fatal_stops.h"
+#include "job/job_settings.h"
+#include "job/unit_plan.h"
 #include "recordio/record_io.h"
-#include "report/dialog_messages.h"
+#include "report/check_messages.h"
 #include "report/formats.h"
 
 namespace peltovar {

@@ -8,13 +8,6 @@ namespace peltovar {
 class RecordIo;
 struct JobSettings;
 
-// The stop messages of the two fatal checks on the columns, and their status.
-inline constexpr char TOO_MANY_COLUMNS_STOP[] =
-    "FATAL ERROR: End of Execution; More categories (columns) than  can be accommodated.";
-inline constexpr char TOO_FEW_COLUMNS_STOP[] =
-    "End of Execution; One or no category (column) specified.";
-inline constexpr int FATAL_STOP_STATUS = 2;
-
 // Asks the questions and fills `settings`; opens DATA_UNIT (answer 1 only, and
 // then sets tableUnit to DATA_UNIT) and LISTING_UNIT. Ends the run through a
 // fatal stop or a run-time error.

@@ -2,35 +2,92 @@
 #include "control/run_job.h"
 
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "analysis/comparison_distribution.h"
 #include "analysis/critical_values.h"
 #include "analysis/frequency_table.h"
 #include "analysis/row_test.h"
+#include "control/command_line.h"
 #include "control/data_input.h"
 #include "control/dialog.h"
-#include "control/job_settings.h"
 #include "control/working_storage.h"
+#include "job/fatal_stops.h"
+#include "job/job_settings.h"
+#include "job/run_warnings.h"
+#include "job/unit_plan.h"
 #include "recordio/error_catalogue.h"
 #include "recordio/platform.h"
 #include "recordio/record_io.h"
+#include "report/check_messages.h"
 #include "report/listing_header.h"
 #include "report/results_file.h"
 #include "report/results_table.h"
+#include "report/run_warnings.h"
 
 namespace peltovar {
 
 namespace {
 
+// The run goes on after what preparing the distribution found, with the
+// warning if there is one, or stops after the fatal message.
+void actOnDistribution(RecordIo& io, DistributionVerdict verdict,
+                       const ComparisonDistribution& distribution) {
+    switch (verdict) {
+    case DistributionVerdict::PROPORTIONS:
+    case DistributionVerdict::WITHIN_TOLERANCE:
+        return;
+    case DistributionVerdict::WARNING:
+        writeDistributionWarning(io, distribution.differenceFromOne);
+        return;
+    case DistributionVerdict::FATAL:
+        writeDistributionFatal(io, distribution.differenceFromOne);
+        io.stopRun(DISTRIBUTION_STOP, FATAL_STOP_STATUS);
+    case DistributionVerdict::ZERO_FREQUENCIES:
+        writeZeroFrequencies(io);
+        io.stopRun(DISTRIBUTION_STOP, FATAL_STOP_STATUS);
+    }
+}
+
+// Notes what the row just tested gives the warnings: a negative frequency,
+// and an expected frequency that is not positive with its cause for the first
+// such row. A column of probability zero is named first, as it makes every
+// row untestable; a row total of zero or below comes next; what is left is a
+// column of negative probability.
+void noteRowTested(RunWarnings& warnings, const ComparisonDistribution& distribution,
+                   const RowTestResult& result) {
+    if (hasNegativeFrequency(result)) warnings.negativeFrequencies.note(result.row);
+    const std::int32_t undefinedColumn = firstUndefinedColumn(result);
+    if (undefinedColumn == 0) return;
+    if (warnings.untestedRows.count == 0) {
+        if (const std::int32_t zero = firstZeroProbability(distribution); zero != 0) {
+            warnings.untestedCause = UntestedCause::ZERO_PROBABILITY;
+            warnings.untestedColumn = zero;
+        } else if (result.rowTotal == 0) {
+            warnings.untestedCause = UntestedCause::ZERO_TOTAL;
+        } else if (result.rowTotal < 0) {
+            warnings.untestedCause = UntestedCause::NEGATIVE_TOTAL;
+        } else {
+            warnings.untestedCause = UntestedCause::NEGATIVE_PROBABILITY;
+            warnings.untestedColumn = undefinedColumn;
+        }
+    }
+    warnings.untestedRows.note(result.row);
+}
+
 [[noreturn]] void runSteps(RecordIo& io, Platform& platform) {
     JobSettings settings;
+    RunWarnings warnings;
     int tableUnit = 0;
 
     writeBanner(io, CONSOLE_UNIT);
     io.openUnit(ECHO_UNIT, "PELTECHO.FIL", OpenStatus::UNKNOWN);
     io.openUnit(RESULTS_UNIT, "PELTOVAR.RES", OpenStatus::UNKNOWN);
     runDialog(io, settings, tableUnit);
+    if (settings.rowCount > LARGEST_SHOWN_ROW_NUMBER) {
+        warnings.rowsBeyondRowNumbers = settings.rowCount;
+    }
 
     writeListingHead(io, platform.localDateTime());
     writeJobSummary(io, settings);
@@ -39,12 +96,17 @@ namespace {
     FrequencyTable table;
     ComparisonDistribution distribution;
     RowTestResult result;
-    setUpWorkingStorage(io, settings, storage, table, distribution, result);
+    if (!setUpWorkingStorage(settings, storage, table, distribution, result)) {
+        writeTableTooLarge(io, settings.rowCount, settings.columnCount);
+        io.stopRun(TABLE_TOO_LARGE_STOP, FATAL_STOP_STATUS);
+    }
     const std::int32_t degreesOfFreedom = settings.columnCount - 1;
     const double critical05 = criticalValue(ALPHA_05, degreesOfFreedom);
 
     readDistribution(io, settings, distribution);
-    prepareDistribution(io, settings.distributionKind, distribution);
+    const DistributionVerdict verdict =
+        prepareDistribution(settings.distributionKind, distribution);
+    actOnDistribution(io, verdict, distribution);
     writeDistribution(io, distribution);
 
     std::vector<std::uint8_t> formatStorage;
@@ -55,18 +117,24 @@ namespace {
     writeResultsHeading(io, settings.columnCount);
     for (std::int32_t row = 1; row <= settings.rowCount; ++row) {
         testRow(table, distribution, critical05, row, result);
+        noteRowTested(warnings, distribution, result);
         writeRowResult(io, table, result);
         writeResultsRecord(io, result);
     }
     writeResultsTrailer(io, settings.columnCount);
+    // Only a run that gets this far shows its warnings.
+    writeRunWarnings(io, warnings);
     io.stopRun();
 }
 
 }  // namespace
 
 int runJob(Platform& platform) {
+    CommandLine commandLine = readCommandLine(platform);
+    if (commandLine.request != CommandLine::Request::runJob)
+        return answerCommandLine(platform, commandLine);
     try {
-        RecordIo io(platform);
+        RecordIo io(platform, std::move(commandLine.fileNames));
         try {
             runSteps(io, platform);
         } catch (const std::bad_alloc&) {

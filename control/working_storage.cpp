@@ -3,9 +3,7 @@
 
 #include <new>
 
-#include "control/job_settings.h"
-#include "recordio/record_io.h"
-#include "report/formats.h"
+#include "job/job_settings.h"
 
 namespace peltovar {
 
@@ -21,7 +19,7 @@ template <typename T> bool obtain(std::unique_ptr<T[]>& block, std::int64_t elem
 
 }  // namespace
 
-void setUpWorkingStorage(RecordIo& io, const JobSettings& settings, WorkingStorage& storage,
+bool setUpWorkingStorage(const JobSettings& settings, WorkingStorage& storage,
                          FrequencyTable& table, ComparisonDistribution& distribution,
                          RowTestResult& result) {
     std::int64_t rows = settings.rowCount;
@@ -31,15 +29,7 @@ void setUpWorkingStorage(RecordIo& io, const JobSettings& settings, WorkingStora
                        obtain(storage.probabilities, columns) &&
                        obtain(storage.expected, columns) && obtain(storage.residuals, columns) &&
                        obtain(storage.residualFlags, columns);
-    if (!storage.complete) {
-        for (int unit : {CONSOLE_UNIT, LISTING_UNIT}) {
-            io.beginWrite(unit, builtInFormat(BuiltInFormat::TABLE_TOO_LARGE));
-            io.putInteger(settings.rowCount);
-            io.putInteger(settings.columnCount);
-            io.endWrite();
-        }
-        io.stopRun("End of Execution; table too large for the working storage.", 2);
-    }
+    if (!storage.complete) return false;
     table.rowCount = settings.rowCount;
     table.columnCount = settings.columnCount;
     table.cells = storage.cells.get();
@@ -50,6 +40,7 @@ void setUpWorkingStorage(RecordIo& io, const JobSettings& settings, WorkingStora
     result.residuals = storage.residuals.get();
     result.residualFlags = storage.residualFlags.get();
     result.columnCount = settings.columnCount;
+    return true;
 }
 
 }  // namespace peltovar

@@ -12,7 +12,6 @@
 
 namespace peltovar {
 
-class RecordIo;
 struct JobSettings;
 
 inline constexpr std::size_t MAX_BLOCK_BYTES = 65536;
@@ -28,11 +27,12 @@ struct WorkingStorage {
 };
 
 // Obtains the six blocks in order, zero-filled, and points the table, the
-// distribution and the row result at them. A table larger than one block (more
-// than 16,384 cells), or memory that cannot be had, is a fatal stop: its
-// message goes to the console and the listing and the run ends with status 2.
-void setUpWorkingStorage(RecordIo& io, const JobSettings& settings, WorkingStorage& storage,
-                         FrequencyTable& table, ComparisonDistribution& distribution,
-                         RowTestResult& result);
+// distribution and the row result at them. Stops at the first block it cannot
+// obtain (a table larger than one block, that is more than 16,384 cells, or
+// memory that cannot be had) and then leaves the three views as they were.
+// Returns storage.complete: whether all six blocks were obtained.
+[[nodiscard]] bool setUpWorkingStorage(const JobSettings& settings, WorkingStorage& storage,
+                                       FrequencyTable& table, ComparisonDistribution& distribution,
+                                       RowTestResult& result);
 
 }  // namespace peltovar

@@ -35,7 +35,10 @@ struct UnitEntry {
     int handle = -1;
     UnitKind kind = UnitKind::file;
     Device device = Device::none;
-    std::string fullPath;  // for the one-file-one-unit check; empty for devices
+    // For the one-file-one-unit check: the full path of the name (of the
+    // device name for a device), and the file the opening connected to.
+    std::string fullPath;
+    FileIdentity identity;
     // Input side.
     std::vector<char> inBuffer;
     int position = 0;
@@ -46,6 +49,18 @@ struct UnitEntry {
     bool seekable = true;
     bool isTerminal = false;
     std::uint64_t refills = 0;
+    // Bytes the next refills deliver before the handle is read again: bytes
+    // a READ gave back, bytes read ahead from a pipe, and NUL or Ctrl-Z that
+    // ended a read from a pipe. Of held[heldFrom...], the first heldReady
+    // are data; the rest, NUL and Ctrl-Z only, wait for what follows them.
+    std::string held;
+    std::size_t heldFrom = 0;
+    std::size_t heldReady = 0;
+    // The line being read is longer than the look-ahead of its first byte:
+    // its Ctrl-Z test is made when the block holding its end comes in.
+    bool lineEndUnchecked = false;
+    // The two bytes delivered last before the buffer's contents, for that test.
+    char tail[2] = {'\n', '\n'};
     // Output side.
     std::vector<char> outBuffer;
     int outCount = 0;
@@ -57,6 +72,7 @@ struct UnitEntry {
 };
 
 class RecordIoEngine;
+class LineEndTest;
 
 // The input side of one unit, as the statement readers see it.
 class UnitInput final : public InputSource {
@@ -83,6 +99,10 @@ public:
         entry_->position += static_cast<int>(count);
     }
     UnitEntry* entry() { return entry_; }
+    // Puts `bytes`, which were delivered last, back before the rest of the
+    // buffer: the next reads deliver them again. `before` ends with the
+    // bytes delivered before them.
+    void giveBack(std::string_view before, std::string_view bytes);
 
 private:
     // Makes the next byte ready to be taken: refills the buffer when it is
@@ -94,16 +114,36 @@ private:
         if (e.atRecordStart) checkRecordStart();
     }
     void checkRecordStart();
+    // Whether the line starting at the buffer's position, whose end is not
+    // in the buffer, ends in Ctrl-Z: its end is looked for in what is held
+    // and then read ahead (a file moves back afterwards; a pipe keeps what
+    // was read). A line longer than the look-ahead is left to the refill
+    // that brings its end.
+    bool lineAheadEndsInCtrlZ();
+    // The first step of that look-ahead on a file: reads the next block as
+    // the next refill would and, when the line ends in it, holds it for
+    // that refill and tells `line`; false, the file moved back, otherwise.
+    bool lineEndsInNextBlock(LineEndTest& line);
     // bufferedBytes() when the next byte must be made ready first.
     std::string_view preparedBytes();
     void refill();
+    // One read of a pipe into the buffer: what has arrived, without the
+    // NUL and Ctrl-Z at its end, which are held until later bytes show them
+    // to be data; at the end of the data they are dropped. 0 at the end.
+    long readFromPipe(char* buf, long capacity);
+    // Takes up to `capacity` of the held data bytes into the buffer.
+    long takeHeld(char* buf, long capacity);
+    // Holds bytes read from a pipe after those already held; a run of NUL
+    // and Ctrl-Z longer than a pipe may hold back fails the READ.
+    void holdRead(const char* bytes, std::size_t count);
     RecordIoEngine& engine_;
     UnitEntry* entry_ = nullptr;
 };
 
 class RecordIoEngine : public FormatActions {
 public:
-    explicit RecordIoEngine(Platform& platform);
+    // fileNames: the command-line arguments that name files left blank, in order.
+    RecordIoEngine(Platform& platform, std::vector<std::string> fileNames);
     ~RecordIoEngine() override;
 
     Platform& platform() { return platform_; }
@@ -132,6 +172,7 @@ public:
     void endFormattedRead();
 
     // Ends of the run.
+    void warnAtStop(std::string_view line) { stopWarnings_.emplace_back(line); }
     [[noreturn]] void stopRun(const std::string_view* message, int exitStatus);
     [[noreturn]] void runTimeError(int number);
     // Ends the run if a signal asked for it: the report, every unit written
@@ -165,8 +206,28 @@ private:
 
     std::string obtainBlankName(int unit);
     int findSlot(int unit);
-    void closeAll();
+    // F6413 unless the file `name` (full path `path`, device `device`) is
+    // free for `unit`.
+    void checkNotConnected(int unit, const std::string& name, const std::string& path,
+                           Device device, OpenStatus status);
+    // Writes out and closes every unit and gives the exit status of a run
+    // that would end with `exitStatus`. Each unit that fails here is reported
+    // on standard error, in the order of closing, the console last unless it
+    // had failed before (`consoleFailedBefore`), and the status becomes 1.
+    // A console lost on the way is reported after them all (unless
+    // `reportLostConsole` is false: a signal ends the run), and a 0 becomes 1.
+    int closeAll(int exitStatus, bool consoleFailedBefore, bool reportLostConsole);
+    // Whether a write that failed with `error` gave way to a signal that asks
+    // the run to end: the signal ended its wait, or came before it, so that
+    // the write took only what went without waiting.
+    bool gaveWayToSignal(int error) const;
+    // The report of run-time error `number` for the statement under way.
+    std::string errorReport(int number) const;
+    void writeStopWarnings();
     void reportError(int number);
+    // A write that failed with `error`: a signal that ended its wait ends the
+    // run as any signal does; any other failure is run-time error `number`.
+    [[noreturn]] void writeFailed(int error, int number);
     // `marks`, when given, flags the bytes that came from the program's own
     // literal text (translated from code page 437 on a UTF-8 terminal).
     void writeRecordToUnit(UnitEntry& entry, const char* data, std::size_t size, bool leftOpen,
@@ -278,10 +339,16 @@ private:
     UnitEntry* consoleOut_ = nullptr;
     bool consoleShared_ = false;
     bool stdoutIsTerminal_ = false;
+    // Standard input and output when they are redirected to a disk file.
+    FileIdentity stdinFile_;
+    FileIdentity stdoutFile_;
     Slot slots_[MAX_OPEN_UNITS + 1];
     int highestSlot_ = 0;  // no slot above this has been used
-    int nextArgument_ = 1;
+    std::vector<std::string> fileNames_;
+    std::size_t nextFileName_ = 0;
     bool ending_ = false;
+    // The lines the stop writes on standard error (warnAtStop).
+    std::vector<std::string> stopWarnings_;
 
     // Statement under way.
     StatementKind statement_ = StatementKind::none;
@@ -311,6 +378,11 @@ private:
     // Console output collected for standard output.
     std::vector<char> consoleOutput_;
     std::size_t consoleOutputCount_ = 0;
+    // Why the console's output failed (the console's `failed`): lost (its
+    // stream closed or its pipe broken), a full device, or a write given up
+    // for a signal.
+    enum class ConsoleFailure { none, lost, noSpace, signal };
+    ConsoleFailure consoleFailure_ = ConsoleFailure::none;
 
     // Free-format and formatted input.
     UnitInput input_;

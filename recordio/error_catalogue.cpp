@@ -35,6 +35,7 @@ std::string_view errorMessage(int number) {
     case 6502: return "positive integer expected in repeat field";
     case 6503: return "multiple repeat field";
     case 6504: return "invalid number in input";
+    case 6505: return "more than 65536 NUL or Ctrl-Z bytes in a row (not a text file)";
     case 6509: return "H or apostrophe edit descriptor illegal on input";
     case 6510: return "illegal character in hexadecimal input";
     case 6700: return "heap space limit exceeded";

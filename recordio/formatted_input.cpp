@@ -200,7 +200,20 @@ void RecordIoEngine::continueFormattedRead(std::span<const ItemDescriptor> items
 
 void RecordIoEngine::endFormattedRead() {
     bool leftOpen = interpreter_.finalScan(*this);
-    if (!(leftOpen && unit_->kind == UnitKind::file)) input_.skipRestOfRecord();
+    if (!(leftOpen && unit_->kind == UnitKind::file)) {
+        input_.skipRestOfRecord();
+    } else if (inColumn_ < inMaxColumn_) {
+        // The next READ goes on from the current column: after a move to the
+        // left, the characters from there to the rightmost one read are met again.
+        const auto back = static_cast<std::size_t>(inMaxColumn_ - inColumn_);
+        if (unit_->refills == refillsAtStart_ && inColumn_ >= blockStartColumn_) {
+            // They are still in the buffer, just before its position.
+            unit_->position -= static_cast<int>(back);
+        } else {
+            const auto column = static_cast<std::size_t>(inColumn_);
+            input_.giveBack({inRecord_.data(), column}, {inRecord_.data() + column, back});
+        }
+    }
     reading_ = false;
     statement_ = StatementKind::none;
 }

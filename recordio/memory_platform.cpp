@@ -4,8 +4,41 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 namespace peltovar {
+
+std::string MemoryPlatform::resolve(const std::string& name) {
+    std::string path = fullPath(name);
+    for (int hops = 0; hops < 8; ++hops) {
+        auto link = links.find(path);
+        if (link == links.end()) break;
+        path = link->second;
+    }
+    return path;
+}
+
+FileIdentity MemoryPlatform::identityOfPath(const std::string& path) {
+    if (files.count(path) == 0) return {};
+    FileIdentity id;
+    id.device = 1;
+    id.inode = std::hash<std::string>{}(path);
+    id.known = true;
+    id.regular = true;
+    return id;
+}
+
+FileIdentity MemoryPlatform::fileIdentity(const std::string& name) {
+    return identityOfPath(resolve(name));
+}
+
+FileIdentity MemoryPlatform::handleIdentity(int handle) {
+    if (handle == STDIN_HANDLE) return identityOfPath(standardInputFile);
+    if (handle == STDOUT_HANDLE) return identityOfPath(standardOutputFile);
+    std::size_t index = static_cast<std::size_t>(handle - 3);
+    if (handle < 3 || index >= handles_.size() || !handles_[index].open) return {};
+    return identityOfPath(handles_[index].path);
+}
 
 bool MemoryPlatform::isCharacterDevice(int handle) {
     if (handle == STDIN_HANDLE) return inputIsTerminal;
@@ -17,6 +50,10 @@ long MemoryPlatform::readBytes(int handle, char* buffer, long size, int& error) 
     if (handle == STDIN_HANDLE) {
         std::size_t left = standardInput.size() - std::min(inputPosition, standardInput.size());
         std::size_t n = std::min(left, static_cast<std::size_t>(size));
+        if (inputIsPipe) {
+            for (std::size_t at : inputBreaks)
+                if (at > inputPosition) n = std::min(n, at - inputPosition);
+        }
         if (inputIsTerminal) {
             const char* start = standardInput.data() + inputPosition;
             const void* lf = std::memchr(start, '\n', n);
@@ -45,7 +82,8 @@ bool MemoryPlatform::writeBytes(int handle, const char* data, long size, int& er
     if (handle == STDOUT_HANDLE) {
         if (standardOutputLimit >= 0 &&
             standardOutput.size() + n > static_cast<std::size_t>(standardOutputLimit)) {
-            error = EPIPE;
+            error = standardOutputError;
+            if (signalAtOutputFailure != 0) signalPending = signalAtOutputFailure;
             return false;
         }
         standardOutput.append(data, n);
@@ -69,13 +107,13 @@ bool MemoryPlatform::writeBytes(int handle, const char* data, long size, int& er
 }
 
 bool MemoryPlatform::fileExists(const std::string& name) {
-    std::string path = fullPath(name);
+    std::string path = resolve(name);
     return files.count(path) != 0 ||
            std::find(lockedFiles.begin(), lockedFiles.end(), path) != lockedFiles.end();
 }
 
 int MemoryPlatform::openFile(const std::string& name, OpenAccess, bool create, int& error) {
-    std::string path = fullPath(name);
+    std::string path = resolve(name);
     if (std::find(lockedFiles.begin(), lockedFiles.end(), path) != lockedFiles.end()) {
         error = EACCES;
         return -1;
@@ -96,7 +134,7 @@ int MemoryPlatform::openFile(const std::string& name, OpenAccess, bool create, i
 
 bool MemoryPlatform::seekRelative(int handle, long offset) {
     if (handle == STDIN_HANDLE) {
-        if (inputIsTerminal) return false;
+        if (inputIsTerminal || inputIsPipe) return false;
         inputPosition = static_cast<std::size_t>(static_cast<long>(inputPosition) + offset);
         return true;
     }

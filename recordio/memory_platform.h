@@ -2,6 +2,7 @@
 // clock. Lets the engine and the whole job run in-process in tests.
 #pragma once
 
+#include <cerrno>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,19 +18,36 @@ public:
     // Reads from standard input return at most one line (up to and including
     // LF) when the input is a terminal, as a keyboard does.
     bool inputIsTerminal = false;
+    // Standard input as a pipe: it cannot seek, and a read stops at each of
+    // these offsets of standardInput, as a pipe delivers what has arrived.
+    bool inputIsPipe = false;
+    std::vector<std::size_t> inputBreaks;
     bool outputIsTerminal = false;
     std::string standardOutput;
     std::string standardError;
+    // The full paths of the files that standard input and output stand for,
+    // as when they are redirected to them; empty for none.
+    std::string standardInputFile;
+    std::string standardOutputFile;
     // Files by full path ("/work/" + name for a relative name).
     std::map<std::string, std::string> files;
+    // Links: a full path that denotes the file at another full path.
+    std::map<std::string, std::string> links;
     // Names (full paths) that exist but refuse every opening (access not allowed).
     std::vector<std::string> lockedFiles;
     std::string currentDirectory = "/work/";
     LocalDateTime clock;
     bool utf8Locale = false;
     std::vector<std::string> arguments;
-    // Fail writes to standard output (error EPIPE) once this many bytes were written; -1: never.
+    // Fail writes to standard output (error standardOutputError) once this
+    // many bytes were written; -1: never.
     long standardOutputLimit = -1;
+    int standardOutputError = EPIPE;
+    // The signal that asked the run to end; 0 for none. A signal given in
+    // signalAtOutputFailure becomes pending when standard output fails, as if
+    // it had ended a wait of that write.
+    int signalPending = 0;
+    int signalAtOutputFailure = 0;
 
     bool isCharacterDevice(int handle) override;
     long readBytes(int handle, char* buffer, long size, int& error) override;
@@ -40,8 +58,11 @@ public:
     bool truncateHere(int handle, int& error) override;
     void closeFile(int handle) override;
     std::string fullPath(const std::string& name) override;
+    FileIdentity fileIdentity(const std::string& name) override;
+    FileIdentity handleIdentity(int handle) override;
     LocalDateTime localDateTime() override { return clock; }
     bool terminalIsUtf8() override { return utf8Locale; }
+    int pendingSignal() override { return signalPending; }
     int argumentCount() override { return static_cast<int>(arguments.size()); }
     std::string argument(int number) override;
 
@@ -49,6 +70,9 @@ public:
     const std::string& file(const std::string& name) { return files[fullPath(name)]; }
 
 private:
+    // The full path of the file a name denotes, links followed.
+    std::string resolve(const std::string& name);
+    FileIdentity identityOfPath(const std::string& path);
     struct OpenFile {
         std::string path;
         std::size_t position = 0;

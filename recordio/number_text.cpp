@@ -48,9 +48,11 @@ IntegerConversion parseIntegerText(const char* text, std::size_t length) {
         if (decimal > SATURATED) decimal = SATURATED;
     }
     if (i == length) {
-        if (decimal > 2147483647U) return {0, ERR_INTEGER_OVERFLOW};
-        const auto magnitude = static_cast<std::int32_t>(decimal);
-        return {negative ? -magnitude : magnitude, 0};
+        // -2147483648 is the one value beyond 2147483647 in magnitude that a
+        // 32-bit integer holds.
+        if (decimal > (negative ? 2147483648U : 2147483647U)) return {0, ERR_INTEGER_OVERFLOW};
+        const auto magnitude = static_cast<std::uint32_t>(decimal);
+        return {static_cast<std::int32_t>(negative ? 0U - magnitude : magnitude), 0};
     }
     if (text[i] != '#') return {0, ERR_INVALID_INTEGER};
     ++i;

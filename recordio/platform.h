@@ -13,6 +13,18 @@ struct LocalDateTime {
     int day = 1, month = 1, year = 1970, hour = 0, minute = 0, second = 0, hundredths = 0;
 };
 
+// What the system knows a file by (its device and inode): two names or
+// handles denote one file when both identities are known and equal.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool known = false;    // false: no such file, or nothing found out
+    bool regular = false;  // an ordinary disk file
+    bool sameFileAs(const FileIdentity& other) const {
+        return known && other.known && device == other.device && inode == other.inode;
+    }
+};
+
 inline constexpr int STDIN_HANDLE = 0;
 inline constexpr int STDOUT_HANDLE = 1;
 inline constexpr int STDERR_HANDLE = 2;
@@ -23,14 +35,23 @@ public:
     virtual ~Platform() = default;
 
     virtual bool isCharacterDevice(int handle) = 0;
-    // Reads up to `size` bytes; returns the count, 0 at end of data, -1 on failure.
+    // Reads up to `size` bytes; returns the count, 0 at end of data, -1 on
+    // failure. A read that waits gives way to a signal that asks the run to
+    // end (see pendingSignal): it fails with EINTR.
     virtual long readBytes(int handle, char* buffer, long size, int& error) = 0;
-    // Writes all `size` bytes or fails: returns false with `error` set.
+    // Writes all `size` bytes or fails: returns false with `error` set. A
+    // write that waits gives way to an ending signal (EINTR); after such a
+    // signal a write takes only what goes without waiting (EAGAIN for the rest).
     virtual bool writeBytes(int handle, const char* data, long size, int& error) = 0;
 
     virtual bool fileExists(const std::string& name) = 0;
+    // False for a name that exists and is not a regular file (a FIFO, a
+    // device); true otherwise.
+    virtual bool isRegularFile(const std::string&) { return true; }
     // Opens an existing file (create false) or creates a new one that must not
-    // exist yet (create true). Returns a handle (3 or more) or -1 with `error`.
+    // exist yet (create true). Returns a handle (3 or more) or -1 with `error`;
+    // an opening that waits (a FIFO without its other end) gives way to an
+    // ending signal (EINTR).
     virtual int openFile(const std::string& name, OpenAccess access, bool create, int& error) = 0;
     virtual bool seekRelative(int handle, long offset) = 0;
     // Cuts the file at its current position.
@@ -38,14 +59,18 @@ public:
     virtual void closeFile(int handle) = 0;
     // The full path of a name, completed from the current directory.
     virtual std::string fullPath(const std::string& name) = 0;
+    // The file a name denotes, links followed; unknown when there is none.
+    virtual FileIdentity fileIdentity(const std::string&) { return {}; }
+    // The file an open handle (a standard one included) is connected to.
+    virtual FileIdentity handleIdentity(int) { return {}; }
 
     virtual LocalDateTime localDateTime() = 0;
 
     // True when the locale's character set (LC_CTYPE from the environment) is UTF-8.
     virtual bool terminalIsUtf8() = 0;
 
-    // The number of a signal that asked the run to end (interrupt, terminate,
-    // hang-up), or 0. A read that such a signal interrupts fails with EINTR.
+    // The number of the first signal that asked the run to end (interrupt,
+    // terminate, hang-up), or 0.
     virtual int pendingSignal() { return 0; }
 
     // Command-line arguments after the program's name, numbered from 1.

@@ -1,18 +1,17 @@
 // The platform of the real program. Every system call of the program is here.
 #include "recordio/posix_platform.h"
 
+#include <atomic>
 #include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 
-#include <clocale>
-#include <cstring>
-
-#include <csignal>
-
 #include <fcntl.h>
-#include <poll.h>
 #include <langinfo.h>
+#include <setjmp.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -21,11 +20,55 @@ namespace peltovar {
 
 namespace {
 
+// The ending signals: interrupt, terminate, hang-up.
+constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The first ending signal that came; a later one changes nothing.
 volatile std::sig_atomic_t receivedSignal = 0;
 
-// Only records the signal: the run notices it at its next statement or when
-// the read it interrupted returns, and ends there in order.
-extern "C" void recordSignal(int signalNumber) { receivedSignal = signalNumber; }
+// Set while a system call that may wait runs (see systemCall); an ending
+// signal then jumps back to waitJump instead of returning into the call.
+volatile std::sig_atomic_t waitArmed = 0;
+sigjmp_buf waitJump;
+
+// Records the first signal; the run notices it at its next statement, or at
+// once when it interrupts a wait.
+extern "C" void recordSignal(int signalNumber) {
+    if (receivedSignal == 0) receivedSignal = signalNumber;
+    if (waitArmed) {
+        waitArmed = 0;
+        siglongjmp(waitJump, 1);
+    }
+}
+
+// Runs a system call and gives its result, with `error` set from errno on
+// -1. A call that may wait (a read or write on a pipe, a FIFO or a terminal,
+// the opening of a FIFO) gives way to an ending signal: with a signal already
+// recorded, or one that comes while the call runs, it returns -1 with EINTR
+// at once.
+// Subtle: a signal that comes just as such a call returns loses its result
+// (the bytes moved, the handle opened); the run is ending then. The jump
+// leaves the ending signals blocked, so no later one is delivered.
+template <class Call>
+long systemCall(bool mayWait, Call call, int& error) {
+    long result = -1;
+    if (!mayWait) {
+        result = call();
+    } else {
+        if (sigsetjmp(waitJump, 0) != 0) {
+            error = EINTR;
+            return -1;
+        }
+        waitArmed = 1;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        if (receivedSignal != 0) errno = EINTR;
+        else result = call();
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        waitArmed = 0;
+    }
+    if (result < 0) error = errno;
+    return result;
+}
 
 }  // namespace
 
@@ -33,11 +76,16 @@ PosixPlatform::PosixPlatform(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) arguments_.emplace_back(argv[i]);
     struct sigaction action {};
     action.sa_handler = recordSignal;
+    // One handler at a time: a second signal waits until the first is recorded.
     sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no restart: a blocked read returns with EINTR
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
+    for (int s : ENDING_SIGNALS) sigaddset(&action.sa_mask, s);
+    action.sa_flags = 0;  // no restart: a wait that a signal interrupts ends
+    for (int s : ENDING_SIGNALS) sigaction(s, &action, nullptr);
     // A closed pipe on standard output is a failed write, not the end of the process.
     std::signal(SIGPIPE, SIG_IGN);
+    // A file that grows past the file-size limit is a failed write (EFBIG).
+    std::signal(SIGXFSZ, SIG_IGN);
+    // SIGQUIT keeps its default action: a core dump is what it asks for.
 }
 
 int PosixPlatform::pendingSignal() { return receivedSignal; }
@@ -47,59 +95,65 @@ bool PosixPlatform::isCharacterDevice(int handle) {
     return fstat(handle, &st) == 0 && S_ISCHR(st.st_mode);
 }
 
-long PosixPlatform::readBytes(int handle, char* buffer, long size, int& error) {
-    if (handle == STDIN_HANDLE) {
-        // Wait for input with the ending signals let through only while
-        // waiting, so that one arriving just before the read is not missed.
-        sigset_t ending, previous;
-        sigemptyset(&ending);
-        for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, s);
-        sigprocmask(SIG_BLOCK, &ending, &previous);
-        int ready = 0;
-        if (receivedSignal == 0) {
-            struct pollfd wait {};
-            wait.fd = handle;
-            wait.events = POLLIN;
-            ready = ppoll(&wait, 1, nullptr, &previous);
-        }
-        int pollError = errno;
-        sigprocmask(SIG_SETMASK, &previous, nullptr);
-        if (receivedSignal != 0 || (ready < 0 && pollError == EINTR)) {
-            error = EINTR;
-            return -1;
-        }
+bool PosixPlatform::mayWait(int handle) {
+    const std::size_t index = static_cast<std::size_t>(handle);
+    if (index >= handleWaits_.size()) handleWaits_.resize(index + 1, HandleWaits::unknown);
+    HandleWaits& waits = handleWaits_[index];
+    if (waits == HandleWaits::unknown) {
+        struct stat st;
+        waits = fstat(handle, &st) == 0 && S_ISREG(st.st_mode) ? HandleWaits::no
+                                                                : HandleWaits::yes;
     }
+    return waits == HandleWaits::yes;
+}
+
+long PosixPlatform::readBytes(int handle, char* buffer, long size, int& error) {
+    const std::size_t count = static_cast<std::size_t>(size);
     for (;;) {
-        ssize_t n = ::read(handle, buffer, static_cast<std::size_t>(size));
-        if (n >= 0) return static_cast<long>(n);
-        if (errno == EINTR && receivedSignal == 0) continue;
-        error = errno;
+        long n = systemCall(
+            mayWait(handle), [&] { return static_cast<long>(::read(handle, buffer, count)); },
+            error);
+        if (n >= 0) return n;
+        if (error == EINTR && receivedSignal == 0) continue;
         return -1;
     }
 }
 
 bool PosixPlatform::writeBytes(int handle, const char* data, long size, int& error) {
     std::size_t left = static_cast<std::size_t>(size);
+    // Once a signal has asked the run to end, what a pipe, FIFO or terminal
+    // takes without waiting is written, and the rest given up with EAGAIN.
+    const bool waits = mayWait(handle);
+    const bool ending = waits && receivedSignal != 0;
+    const int flags = ending ? ::fcntl(handle, F_GETFL) : -1;
+    const bool madeNonBlocking = flags >= 0 && !(flags & O_NONBLOCK) &&
+                                 ::fcntl(handle, F_SETFL, flags | O_NONBLOCK) == 0;
+    bool written = true;
     while (left > 0) {
-        ssize_t n = ::write(handle, data, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            return false;
-        }
-        if (n == 0) {
-            error = ENOSPC;
-            return false;
+        long n = systemCall(
+            waits && !ending,
+            [&] { return static_cast<long>(::write(handle, data, left)); }, error);
+        if (n < 0 && error == EINTR && receivedSignal == 0) continue;
+        if (n <= 0) {
+            if (n == 0) error = ENOSPC;
+            written = false;
+            break;
         }
         data += n;
         left -= static_cast<std::size_t>(n);
     }
-    return true;
+    if (madeNonBlocking) ::fcntl(handle, F_SETFL, flags);
+    return written;
 }
 
 bool PosixPlatform::fileExists(const std::string& name) {
     struct stat st;
     return ::stat(name.c_str(), &st) == 0;
+}
+
+bool PosixPlatform::isRegularFile(const std::string& name) {
+    struct stat st;
+    return ::stat(name.c_str(), &st) != 0 || S_ISREG(st.st_mode);
 }
 
 int PosixPlatform::openFile(const std::string& name, OpenAccess access, bool create, int& error) {
@@ -108,11 +162,11 @@ int PosixPlatform::openFile(const std::string& name, OpenAccess access, bool cre
                                                  : O_WRONLY;
     flags |= O_CLOEXEC;
     if (create) flags |= O_CREAT | O_EXCL;
-    int fd = ::open(name.c_str(), flags, 0666);
-    if (fd < 0) {
-        error = errno;
-        return -1;
-    }
+    // The opening of a FIFO waits for its other end.
+    const char* path = name.c_str();
+    int fd = static_cast<int>(
+        systemCall(true, [&] { return static_cast<long>(::open(path, flags, 0666)); }, error));
+    if (fd < 0) return -1;
     struct stat st;
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
@@ -129,6 +183,7 @@ int PosixPlatform::openFile(const std::string& name, OpenAccess access, bool cre
         }
         fd = moved;
     }
+    forgetHandle(fd);
     return fd;
 }
 
@@ -153,6 +208,12 @@ bool PosixPlatform::truncateHere(int handle, int& error) {
 
 void PosixPlatform::closeFile(int handle) {
     if (handle > 2) ::close(handle);
+    forgetHandle(handle);
+}
+
+void PosixPlatform::forgetHandle(int handle) {
+    const std::size_t index = static_cast<std::size_t>(handle);
+    if (index < handleWaits_.size()) handleWaits_[index] = HandleWaits::unknown;
 }
 
 std::string PosixPlatform::fullPath(const std::string& name) {
@@ -160,6 +221,31 @@ std::string PosixPlatform::fullPath(const std::string& name) {
     std::filesystem::path p = std::filesystem::absolute(name, ec);
     if (ec) return name;
     return p.lexically_normal().string();
+}
+
+namespace {
+
+FileIdentity identityOf(const struct stat& st) {
+    FileIdentity id;
+    id.device = static_cast<std::uint64_t>(st.st_dev);
+    id.inode = static_cast<std::uint64_t>(st.st_ino);
+    id.known = true;
+    id.regular = S_ISREG(st.st_mode);
+    return id;
+}
+
+}  // namespace
+
+FileIdentity PosixPlatform::fileIdentity(const std::string& name) {
+    struct stat st;
+    if (::stat(name.c_str(), &st) != 0) return {};
+    return identityOf(st);
+}
+
+FileIdentity PosixPlatform::handleIdentity(int handle) {
+    struct stat st;
+    if (::fstat(handle, &st) != 0) return {};
+    return identityOf(st);
 }
 
 LocalDateTime PosixPlatform::localDateTime() {

@@ -1,11 +1,26 @@
 // The record I/O engine's facade.
 #include "recordio/record_io.h"
 
+#include <utility>
+
 #include "recordio/engine.h"
 
 namespace peltovar {
 
-RecordIo::RecordIo(Platform& platform) : engine_(std::make_unique<RecordIoEngine>(platform)) {}
+namespace {
+
+std::vector<std::string> commandLineArguments(Platform& platform) {
+    std::vector<std::string> arguments;
+    for (int number = 1; number <= platform.argumentCount(); ++number)
+        arguments.push_back(platform.argument(number));
+    return arguments;
+}
+
+}  // namespace
+
+RecordIo::RecordIo(Platform& platform) : RecordIo(platform, commandLineArguments(platform)) {}
+RecordIo::RecordIo(Platform& platform, std::vector<std::string> fileNames)
+    : engine_(std::make_unique<RecordIoEngine>(platform, std::move(fileNames))) {}
 RecordIo::~RecordIo() = default;
 
 void RecordIo::openUnit(int unit, std::string_view name, OpenStatus status) {
@@ -44,6 +59,7 @@ void RecordIo::continueFormattedRead(std::span<const ItemDescriptor> items) {
 }
 void RecordIo::endFormattedRead() { engine_->endFormattedRead(); }
 
+void RecordIo::warnAtStop(std::string_view line) { engine_->warnAtStop(line); }
 void RecordIo::stopRun() { engine_->stopRun(nullptr, 0); }
 void RecordIo::stopRun(std::string_view message, int exitStatus) {
     engine_->stopRun(&message, exitStatus);

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "recordio/format_program.h"
 #include "recordio/item_descriptor.h"
@@ -31,7 +33,10 @@ class RecordIoEngine;
 
 class RecordIo {
 public:
+    // The blank-name procedure takes its names from fileNames, in order; the
+    // first form offers every command-line argument of the platform.
     explicit RecordIo(Platform& platform);
+    RecordIo(Platform& platform, std::vector<std::string> fileNames);
     ~RecordIo();
     RecordIo(const RecordIo&) = delete;
     RecordIo& operator=(const RecordIo&) = delete;
@@ -61,6 +66,11 @@ public:
     void beginFormattedRead(int unit, FormatProgram program, std::span<const ItemDescriptor> items);
     void continueFormattedRead(std::span<const ItemDescriptor> items);
     void endFormattedRead();
+
+    // A line for standard error, written by the stop: after the console's
+    // last line and before the stop message, each such line as given and CR
+    // LF. A run that ends in a run-time error or a signal drops them.
+    void warnAtStop(std::string_view line);
 
     // Ends the run: "Stop - Program terminated." (or the message as given) on
     // standard output, every unit closed, then RunEnded{exitStatus}.

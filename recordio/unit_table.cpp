@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "recordio/engine.h"
 #include "recordio/code_page_437.h"
@@ -49,20 +50,23 @@ int openErrorNumber(int error) {
     }
 }
 
-int writeErrorNumber(int error) {
-    return (error == ENOSPC || error == EDQUOT || error == EFBIG) ? ERR_NO_SPACE
-                                                                  : ERR_WRITE_REFUSED;
-}
+// A full disk, a full quota or the file-size limit.
+bool noSpace(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
+int writeErrorNumber(int error) { return noSpace(error) ? ERR_NO_SPACE : ERR_WRITE_REFUSED; }
 
 }  // namespace
 
-RecordIoEngine::RecordIoEngine(Platform& platform) : platform_(platform), input_(*this) {
+RecordIoEngine::RecordIoEngine(Platform& platform, std::vector<std::string> fileNames)
+    : platform_(platform), fileNames_(std::move(fileNames)), input_(*this) {
     consoleIn_ = std::make_unique<UnitEntry>();
     consoleIn_->fileName = "CON";
     consoleIn_->kind = UnitKind::console;
     consoleIn_->device = Device::console;
     consoleIn_->handle = STDIN_HANDLE;
     consoleIn_->inBuffer.resize(CONSOLE_BUFFER_SIZE);
+    // Room for a block read ahead, taken once.
+    consoleIn_->held.reserve(CONSOLE_BUFFER_SIZE);
     consoleIn_->isTerminal = platform_.isCharacterDevice(STDIN_HANDLE);
     consoleIn_->seekable = !consoleIn_->isTerminal && platform_.seekRelative(STDIN_HANDLE, 0);
     stdoutIsTerminal_ = platform_.isCharacterDevice(STDOUT_HANDLE);
@@ -76,6 +80,11 @@ RecordIoEngine::RecordIoEngine(Platform& platform) : platform_(platform), input_
         ownConsoleOut_->device = Device::console;
         ownConsoleOut_->handle = STDOUT_HANDLE;
         consoleOut_ = ownConsoleOut_.get();
+    }
+    for (auto [handle, identity] : {std::pair{STDIN_HANDLE, &stdinFile_},
+                                    std::pair{STDOUT_HANDLE, &stdoutFile_}}) {
+        *identity = platform_.handleIdentity(handle);
+        if (!identity->regular) *identity = {};
     }
     record_.assign(RECORD_INITIAL_SIZE, ' ');
     inRecord_.reserve(1024);
@@ -112,8 +121,8 @@ void RecordIoEngine::beginStatement(StatementKind kind, UnitEntry& entry) {
 }
 
 std::string RecordIoEngine::obtainBlankName(int unit) {
-    while (nextArgument_ <= platform_.argumentCount()) {
-        std::string arg = platform_.argument(nextArgument_++);
+    while (nextFileName_ < fileNames_.size()) {
+        std::string arg = fileNames_[nextFileName_++];
         if (arg.size() > 80) arg.resize(80);
         std::string_view name = trimBlanks(arg);
         if (!name.empty()) return std::string(name);
@@ -190,17 +199,8 @@ void RecordIoEngine::openUnit(int unit, std::string_view text, OpenStatus status
         }
     }
 
-    std::string path;
-    if (device == Device::none) {
-        path = platform_.fullPath(name);
-        for (int i = 1; i <= MAX_OPEN_UNITS; ++i) {
-            const Slot& s = slots_[i];
-            if (!s.entry || s.unitNumber == unit || s.entry->device != Device::none) continue;
-            if (equalNoCase(lastComponent(s.entry->fullPath), lastComponent(path)) &&
-                equalNoCase(s.entry->fullPath, path))
-                runTimeError(ERR_ALREADY_CONNECTED);
-        }
-    }
+    std::string path = platform_.fullPath(name);
+    checkNotConnected(unit, name, path, device, status);
     if (int slot = findSlot(unit)) {
         UnitEntry& existing = *slots_[slot].entry;
         if (existing.device == device &&
@@ -226,26 +226,37 @@ void RecordIoEngine::openUnit(int unit, std::string_view text, OpenStatus status
         entry->handle = device == Device::err ? STDERR_HANDLE : -1;
         entry->inBuffer.resize(CONSOLE_BUFFER_SIZE);
         entry->seekable = false;
+        entry->fullPath = path;
     } else {
-        // What the console has been given so far goes out before a file is
-        // touched, so that a lost console is found before any file is made.
+        // What the console has been given so far goes out before a file is touched.
         flushConsole();
         bool exists = platform_.fileExists(name);
         if (status == OpenStatus::OLD && !exists) runTimeError(ERR_FILE_NOT_FOUND);
         int error = 0;
         int handle = -1;
-        for (OpenAccess access :
-             {OpenAccess::readWrite, OpenAccess::readOnly, OpenAccess::writeOnly}) {
+        // Something other than a regular file (a FIFO, a device) that must
+        // exist is opened for reading first: opened for reading and writing,
+        // a FIFO would have the program as its own writer and never end.
+        constexpr OpenAccess usual[] = {OpenAccess::readWrite, OpenAccess::readOnly,
+                                        OpenAccess::writeOnly};
+        constexpr OpenAccess readingFirst[] = {OpenAccess::readOnly, OpenAccess::readWrite,
+                                               OpenAccess::writeOnly};
+        const bool readFirst = status == OpenStatus::OLD && !platform_.isRegularFile(name);
+        for (OpenAccess access : readFirst ? readingFirst : usual) {
             handle = platform_.openFile(name, access, !exists, error);
             if (handle >= 0 || error == EEXIST || error == ENOENT) break;
+            // The opening of a FIFO waited and a signal ended the wait.
+            if (error == EINTR) checkInterrupt();
         }
         if (handle < 0) runTimeError(openErrorNumber(error));
         entry->handle = handle;
         entry->kind = UnitKind::file;
         entry->seekable = platform_.seekRelative(handle, 0);
         entry->fullPath = path;
+        entry->identity = platform_.handleIdentity(handle);
         entry->writeStarted = !exists;
         entry->inBuffer.resize(FILE_BUFFER_SIZE);
+        entry->held.reserve(FILE_BUFFER_SIZE);
         entry->outBuffer.resize(FILE_BUFFER_SIZE);
     }
     if (!freeSlot) {
@@ -256,6 +267,39 @@ void RecordIoEngine::openUnit(int unit, std::string_view text, OpenStatus status
     highestSlot_ = std::max(highestSlot_, freeSlot);
     slots_[freeSlot].entry = std::move(entry);
     statement_ = savedStatement;
+}
+
+void RecordIoEngine::checkNotConnected(int unit, const std::string& name, const std::string& path,
+                                       Device device, OpenStatus status) {
+    // Any number of units may be connected to the null device.
+    if (device == Device::nul) return;
+    // Two names denote one file when their last components and their full
+    // paths are the same without regard to case; a device is known by its
+    // name, the console entries of slot 0 by none.
+    for (int i = 1; i <= MAX_OPEN_UNITS; ++i) {
+        const Slot& s = slots_[i];
+        if (!s.entry || s.unitNumber == unit || s.entry->device == Device::nul) continue;
+        if (equalNoCase(lastComponent(s.entry->fullPath), lastComponent(path)) &&
+            equalNoCase(s.entry->fullPath, path))
+            runTimeError(ERR_ALREADY_CONNECTED);
+    }
+    if (device != Device::none) return;
+    // Names the rule above cannot see through (links, a path through another
+    // directory) denote one file when the system says so. Checked before the
+    // opening creates or cuts anything, so that a unit that will be cut at
+    // its first write never destroys another unit's file, nor a file that
+    // standard input is read from or standard output written to; a file that
+    // standard input is read from may still be opened to be read.
+    const FileIdentity identity = platform_.fileIdentity(name);
+    if (!identity.known) return;
+    for (int i = 1; i <= MAX_OPEN_UNITS; ++i) {
+        const Slot& s = slots_[i];
+        if (!s.entry || s.unitNumber == unit || s.entry->device != Device::none) continue;
+        if (identity.sameFileAs(s.entry->identity)) runTimeError(ERR_ALREADY_CONNECTED);
+    }
+    if (status == OpenStatus::UNKNOWN &&
+        (identity.sameFileAs(stdinFile_) || identity.sameFileAs(stdoutFile_)))
+        runTimeError(ERR_ALREADY_CONNECTED);
 }
 
 // ---- Output to units ----
@@ -279,10 +323,19 @@ void RecordIoEngine::flushConsole() {
     if (consoleOut_->failed) return;
     if (!platform_.writeBytes(STDOUT_HANDLE, consoleOutput_.data(), static_cast<long>(n), error)) {
         consoleOut_->failed = true;
-        if (!ending_) {
+        consoleFailure_ = noSpace(error)           ? ConsoleFailure::noSpace
+                          : gaveWayToSignal(error) ? ConsoleFailure::signal
+                                                   : ConsoleFailure::lost;
+        // A lost console (standard output closed, or a pipe whose reader has
+        // gone) is only a view of the job: nothing more is written to it, and
+        // the run goes on as if its writes had succeeded, so that the files
+        // are completed; the loss is reported when the run ends. A full device
+        // ends the run as for any file, and a signal as at any other wait.
+        if (!ending_ && consoleFailure_ != ConsoleFailure::lost) {
+            // Whatever statement is under way, the write that failed is the console's.
             statement_ = StatementKind::write;
             reportName_ = consoleOut_->fileName;
-            runTimeError(ERR_CONSOLE_WRITE_FAILED);
+            writeFailed(error, ERR_NO_SPACE);
         }
     }
 }
@@ -301,7 +354,7 @@ void RecordIoEngine::flushFileBuffer(UnitEntry& entry) {
         entry.failed = true;
         reportName_ = entry.fileName;
         unit_ = &entry;
-        runTimeError(writeErrorNumber(error));
+        writeFailed(error, writeErrorNumber(error));
     }
 }
 
@@ -339,7 +392,7 @@ void RecordIoEngine::deviceOutput(UnitEntry& entry, const char* data, std::size_
     int error = 0;
     if (!platform_.writeBytes(entry.handle, data, static_cast<long>(size), error)) {
         entry.failed = true;
-        runTimeError(writeErrorNumber(error));
+        writeFailed(error, writeErrorNumber(error));
     }
 }
 
@@ -419,21 +472,28 @@ void RecordIoEngine::writeRecordToUnit(UnitEntry& entry, const char* data, std::
 
 // ---- Ends of the run ----
 
-void RecordIoEngine::closeAll() {
+int RecordIoEngine::closeAll(int exitStatus, bool consoleFailedBefore, bool reportLostConsole) {
     ending_ = true;
     statement_ = StatementKind::close;
-    int firstError = 0;
-    std::string firstErrorName;
+    // Every unit whose last block cannot be written is reported, in the order
+    // of closing, after the console's last output. After a signal, what would
+    // have to wait for a reader (a pipe, a FIFO) is given up without a report.
+    std::string reports;
+    // The first unit whose last write gave way to a signal.
+    std::string interrupted;
     for (int i = 1; i <= MAX_OPEN_UNITS; ++i) {
         Slot& s = slots_[i];
         if (!s.entry) continue;
         UnitEntry& e = *s.entry;
         if (e.kind == UnitKind::file && e.bufferDirty && !e.failed) {
             int error = 0;
-            if (!platform_.writeBytes(e.handle, e.outBuffer.data(), e.outCount, error) &&
-                !firstError) {
-                firstError = writeErrorNumber(error);
-                firstErrorName = e.fileName;
+            if (!platform_.writeBytes(e.handle, e.outBuffer.data(), e.outCount, error)) {
+                if (gaveWayToSignal(error)) {
+                    if (interrupted.empty()) interrupted = e.fileName;
+                } else {
+                    reportName_ = e.fileName;
+                    reports += errorReport(writeErrorNumber(error));
+                }
             }
             e.outCount = 0;
             e.bufferDirty = false;
@@ -448,29 +508,77 @@ void RecordIoEngine::closeAll() {
     }
     if (consoleOut_->lineOpen) consoleBytes("\r\n", 2);
     flushConsole();
-    if (firstError) {
-        std::string message = "\r\nrun-time error F" + std::to_string(firstError) + ": CLOSE(" +
-                              firstErrorName + ")\r\n- " + std::string(errorMessage(firstError)) +
-                              "\r\n";
-        int error = 0;
-        platform_.writeBytes(STDERR_HANDLE, message.data(), static_cast<long>(message.size()),
-                             error);
-        throw RunEnded{1};
+    // The console is closed last; its last output may meet a full device too.
+    if (!consoleFailedBefore && consoleFailure_ == ConsoleFailure::noSpace) {
+        reportName_ = consoleOut_->fileName;
+        reports += errorReport(ERR_NO_SPACE);
     }
+    if (!reports.empty()) exitStatus = 1;
+    if (interrupted.empty() && consoleFailure_ == ConsoleFailure::signal) {
+        interrupted = consoleOut_->fileName;
+    }
+    if (reportLostConsole && !interrupted.empty()) {
+        // A signal that ended a wait of the closing ends the run as a signal
+        // does anywhere else: its report first, status 128 + its number, and
+        // no report of a lost console.
+        reportName_ = interrupted;
+        reports.insert(0, errorReport(ERR_INTERRUPTED));
+        exitStatus = 128 + platform_.pendingSignal();
+        reportLostConsole = false;
+    }
+    if (reportLostConsole && consoleFailure_ == ConsoleFailure::lost) {
+        // Last, after every file is complete: the console shows less than the files.
+        statement_ = StatementKind::write;
+        reportName_ = consoleOut_->fileName;
+        reports += errorReport(ERR_CONSOLE_WRITE_FAILED);
+        if (exitStatus == 0) exitStatus = 1;
+    }
+    reportName_ = {};
+    if (!reports.empty()) {
+        int error = 0;
+        platform_.writeBytes(STDERR_HANDLE, reports.data(), static_cast<long>(reports.size()),
+                             error);
+    }
+    return exitStatus;
 }
 
 void RecordIoEngine::stopRun(const std::string_view* message, int exitStatus) {
     if (ending_) throw RunEnded{exitStatus};
     ending_ = true;
+    // The warnings send the console's output out ahead of the closing: a
+    // console that fails from here on is one that fails at the closing.
+    const bool consoleFailedBefore = consoleOut_->failed;
     if (consoleOut_->lineOpen) consoleBytes("\r\n", 2);
+    writeStopWarnings();
     if (message) consoleBytes(message->data(), message->size());
     else consoleBytes("Stop - Program terminated.", 26);
     consoleBytes("\r\n", 2);
-    closeAll();
-    throw RunEnded{exitStatus};
+    throw RunEnded{closeAll(exitStatus, consoleFailedBefore, true)};
 }
 
-void RecordIoEngine::reportError(int number) {
+void RecordIoEngine::writeStopWarnings() {
+    if (stopWarnings_.empty()) return;
+    // The console's output goes out first, its last line already ended, so
+    // that where standard output and standard error meet (a terminal, 2>&1)
+    // the warnings stand on lines of their own before the stop message. A
+    // console that fails here is treated as at the closing: lost, reported
+    // after the closing's reports; on a full device, reported by the closing
+    // after the warnings. A unit on standard error (ERR) gets the line end of
+    // its open record here rather than at the closing.
+    flushConsole();
+    std::string text;
+    for (int i = 1; i <= highestSlot_; ++i) {
+        UnitEntry* e = slots_[i].entry.get();
+        if (!e || e->device != Device::err || !e->lineOpen || e->failed) continue;
+        text += "\r\n";
+        e->lineOpen = false;
+    }
+    for (const std::string& line : stopWarnings_) text += line + "\r\n";
+    int error = 0;
+    platform_.writeBytes(STDERR_HANDLE, text.data(), static_cast<long>(text.size()), error);
+}
+
+std::string RecordIoEngine::errorReport(int number) const {
     const char* tag = ": READ(";
     switch (statement_) {
     case StatementKind::open: tag = ": OPEN("; break;
@@ -483,6 +591,11 @@ void RecordIoEngine::reportError(int number) {
     std::string_view text = errorMessage(number);
     if (!text.empty()) report += "- " + std::string(text);
     report += "\r\n";
+    return report;
+}
+
+void RecordIoEngine::reportError(int number) {
+    const std::string report = errorReport(number);
     int error = 0;
     platform_.writeBytes(STDERR_HANDLE, report.data(), static_cast<long>(report.size()), error);
 }
@@ -493,11 +606,19 @@ void RecordIoEngine::runTimeError(int number) {
     // Console output written so far goes out before the report.
     flushConsole();
     reportError(number);
-    if (!wasEnding) closeAll();
-    throw RunEnded{1};
+    throw RunEnded{wasEnding ? 1 : closeAll(1, consoleOut_->failed, true)};
 }
 
 void RecordIoEngine::formatError(int number) { runTimeError(number); }
+
+bool RecordIoEngine::gaveWayToSignal(int error) const {
+    return (error == EINTR || error == EAGAIN) && platform_.pendingSignal() != 0;
+}
+
+void RecordIoEngine::writeFailed(int error, int number) {
+    if (gaveWayToSignal(error)) checkInterrupt();
+    runTimeError(number);
+}
 
 void RecordIoEngine::checkInterrupt() {
     int signalNumber = platform_.pendingSignal();
@@ -505,7 +626,9 @@ void RecordIoEngine::checkInterrupt() {
     ending_ = true;
     flushConsole();
     reportError(ERR_INTERRUPTED);
-    closeAll();
+    // The signal decides the status, also when a file then fails at its
+    // closing, and its report says why the console's output ends.
+    closeAll(128 + signalNumber, consoleOut_->failed, false);
     throw RunEnded{128 + signalNumber};
 }
 

@@ -8,7 +8,8 @@
 
 #include "analysis/comparison_distribution.h"
 #include "build_settings.h"
-#include "control/job_settings.h"
+#include "job/job_settings.h"
+#include "job/unit_plan.h"
 #include "recordio/platform.h"
 #include "recordio/record_io.h"
 #include "report/formats.h"

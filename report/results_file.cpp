@@ -2,7 +2,7 @@
 #include "report/results_file.h"
 
 #include "analysis/row_test.h"
-#include "control/job_settings.h"
+#include "job/unit_plan.h"
 #include "recordio/record_io.h"
 #include "report/formats.h"
 

@@ -5,7 +5,7 @@
 
 #include "analysis/frequency_table.h"
 #include "analysis/row_test.h"
-#include "control/job_settings.h"
+#include "job/unit_plan.h"
 #include "recordio/record_io.h"
 #include "report/formats.h"
 

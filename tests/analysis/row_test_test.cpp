@@ -186,8 +186,42 @@ TEST(AnalysisRowTest, ExpectedFrequenciesThatAreNotPositive) {
     }
 }
 
+struct DefectCase {
+    const char* what;
+    std::vector<double> probabilities;
+    std::vector<std::int32_t> row;
+    bool negativeFrequency;
+    std::int32_t undefinedColumn;  // firstUndefinedColumn
+    std::int32_t zeroProbability;  // firstZeroProbability
+};
+
+TEST(AnalysisRowTest, NegativeFrequenciesAndExpectedFrequenciesThatAreNotPositive) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const DefectCase cases[] = {
+        {"a row that can be tested", {.5, .5}, {3, 5}, false, 0, 0},
+        {"a negative frequency in a positive total", {.5, .5}, {-1, 5}, true, 0, 0},
+        {"a row of zeros", {.5, .5}, {0, 0}, false, 1, 0},
+        {"a negative total", {.5, .5}, {2, -5}, true, 1, 0},
+        {"zero probability in the second column", {.5, 0.0, .5}, {2, 4, 4}, false, 2, 2},
+        {"zero probability and a negative total: -0 expected", {0.0, .5, .5}, {-2, -2, -2}, true,
+         1, 1},
+        {"negative zero probability", {.5, -0.0, .5}, {2, 4, 4}, false, 2, 2},
+        {"negative probability", {1.5, -.5}, {5, 5}, false, 2, 0},
+        {"the smallest positive expected frequency", {4.9e-324, 1.0}, {1, 1}, false, 0, 0},
+        {"a probability that is not a number", {nan, 1.0}, {1, 1}, false, 1, 0},
+    };
+    for (const DefectCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        RowTestBench bench(c.probabilities, {c.row});
+        const RowTestResult& r = bench.test(1);
+        EXPECT_EQ(hasNegativeFrequency(r), c.negativeFrequency);
+        EXPECT_EQ(firstUndefinedColumn(r), c.undefinedColumn);
+        EXPECT_EQ(firstZeroProbability(bench.distribution), c.zeroProbability);
+    }
+}
+
 TEST(AnalysisRowTest, ChiSquareFlagBandAboveTheCriticalValue) {
-    // The band runs from the stored c to c + .005, both ends included.
+    // The band begins at the stored c itself; its upper edge is pinned below.
     const double c = criticalValue(ALPHA_05, 1);
     const double inf = std::numeric_limits<double>::infinity();
     struct BandCase {
@@ -199,14 +233,40 @@ TEST(AnalysisRowTest, ChiSquareFlagBandAboveTheCriticalValue) {
         {"just below c", std::nextafter(c, 0.0), ' '},
         {"c itself", c, '*'},
         {"the printed 3.84", 3.84, '*'},
-        {"c + .005", c + CRITICAL_MARGIN, '*'},
-        {"just above the band", std::nextafter(c + CRITICAL_MARGIN, 10.0), '!'},
         {"zero", 0.0, ' '},
         {"infinite", inf, '!'},
         {"NaN", std::numeric_limits<double>::quiet_NaN(), ' '},
     };
     for (const BandCase& bc : cases) {
         EXPECT_EQ(flagChiSquare(bc.chiSquare, c), bc.flag) << bc.what;
+    }
+}
+
+TEST(AnalysisRowTest, UpperEdgeOfTheNearCriticalBand) {
+    // The last double chi-square that is still within CRITICAL_MARGIN of the
+    // stored c, and so marked "*", and the next double above it, marked "!".
+    // This close to c the difference chi-square - c is exact in double, so the
+    // edge is the largest double at most c + CRITICAL_MARGIN. For 4 degrees of
+    // freedom c + CRITICAL_MARGIN rounds up, past the edge, to a chi-square
+    // already marked "!"; for 1 and 20 it rounds down onto the edge.
+    struct EdgeCase {
+        std::int32_t degreesOfFreedom;
+        double lastNear;
+        bool sumRoundsUp;  // whether c + CRITICAL_MARGIN in double lies past the edge
+    };
+    const EdgeCase cases[] = {
+        {1, 0x1.ec28f50a3d70ap+1, false},   // 3.8449999141693114
+        {4, 0x1.2fd709c28f5c2p+3, true},    // 9.4949997711181631
+        {20, 0x1.f6a3d6e147ae1p+4, false},  // 31.414999847412108
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const EdgeCase& e : cases) {
+        SCOPED_TRACE(::testing::Message() << e.degreesOfFreedom << " degrees of freedom");
+        const double c = criticalValue(ALPHA_05, e.degreesOfFreedom);
+        const double firstAbove = std::nextafter(e.lastNear, inf);
+        EXPECT_EQ(flagChiSquare(e.lastNear, c), '*');
+        EXPECT_EQ(flagChiSquare(firstAbove, c), '!');
+        EXPECT_EQ(c + CRITICAL_MARGIN, e.sumRoundsUp ? firstAbove : e.lastNear);
     }
 }
 

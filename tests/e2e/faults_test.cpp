@@ -1,8 +1,7 @@
-// End-to-end faults of files and streams: a full device, openings the system
-// refuses, a console whose output is lost, and very large data files.
+// Faults that need the real system: a full device, names that the file system
+// refuses (a directory, a directory that does not exist), a console whose
+// output is lost, and very large data files.
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -10,208 +9,195 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/child_process.h"
+#include "tests/e2e/process_runner.h"
 #include "tests/test_support.h"
 
-namespace peltovar::e2e {
+namespace peltovar::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using peltovar::testing::visible;
 
-const std::string CRLF = "\r\n";
 // A run may take this long: the large-input runs read 30 MB.
 constexpr auto RUN_LIMIT = std::chrono::seconds(60);
 constexpr char SCRATCH_KIND[] = "faults";
 
-ChildOutcome runJob(const fs::path& dir, const std::string& input,
-                    Console console = Console::pipes) {
-    return runTyped(dir, input, {.console = console, .runLimit = RUN_LIMIT});
-}
-
-void expectErrorEnd(const ChildOutcome& outcome, const std::string& expectedErr) {
-    expectRunEnd(outcome, 1, expectedErr);
+RunResult runFault(const fs::path& dir, const std::string& input,
+                   Console console = Console::pipes) {
+    return runProgram(dir, input, {.console = console, .limit = RUN_LIMIT});
 }
 
 // A 2 by 3 job typed at the keyboard, its listing named by the caller.
 std::string keyboardJob(const std::string& listing) {
-    return "Fault job\n0\n" + listing + "\n2 3\n0\n\n1 1 2\n10 20 30\n5 5 5\n";
-}
-
-// The echo records of that job's dialog, up to the data format.
-std::string keyboardJobDialogEcho(const std::string& listing) {
-    return textRecord("Fault job") + integerRecord({0}) + textRecord(listing) +
-           integerRecord({2, 3}) + integerRecord({0}) + textRecord("", 40);
+    return typedLines({"Fault job", "0", listing, "2 3", "0", "", "1 1 2", "10 20 30", "5 5 5"});
 }
 
 // ---------------------------------------------------------------------------
 // A listing on a device that is full.
 
-struct FullDeviceCase {
-    const char* name;
-    std::string input;
-    std::string expectedErr;
-    std::string expectedEcho;
-    std::string expectedOut;  // a text standard output holds, "" for no check
-};
-
 TEST(FileFaultTest, ListingOnAFullDeviceFailsAtTheWriteThatMeetsTheFullDisk) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "this machine has no /dev/full";
-    const std::string tooManyStop =
-        "FATAL ERROR: End of Execution; More categories (columns) than  can be accommodated.";
-    const FullDeviceCase cases[] = {
+    const struct {
+        const char* name;
+        std::string input;
+        std::string expectedErr;
+        std::string expectedEcho;
+        std::string expectedOut;  // a text standard output holds, "" for no check
+    } cases[] = {
         // The listing's head fills its first 1,024-byte block after the dialog has
         // ended, so the echo file holds every dialog answer and no distribution.
         {"the listing head fills the first block", keyboardJob("/dev/full"),
          report("F6422: WRITE(/dev/full)", "no space left on device"),
-         keyboardJobDialogEcho("/dev/full"), ""},
+         textRecord("Fault job") + integerRecord({0}) + textRecord("/dev/full") +
+             integerRecord({2, 3}) + integerRecord({0}) + textRecord("", 40),
+         ""},
         // A fatal stop leaves less than one block in the listing: it reaches the
         // device only when the units are closed.
-        {"a fatal stop leaves less than a block",
-         "Fault job\n0\n/dev/full\n2 21\n",
+        {"a fatal stop leaves less than a block", typedLines({"Fault job", "0", "/dev/full", "2 21"}),
          report("F6422: CLOSE(/dev/full)", "no space left on device"),
          textRecord("Fault job") + integerRecord({0}) + textRecord("/dev/full") +
              integerRecord({2, 21}),
-         tooManyStop + CRLF},
+         "FATAL ERROR: End of Execution; More categories (columns) than  can be accommodated.\r\n"},
     };
-    for (const FullDeviceCase& c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchDir dir(SCRATCH_KIND);
-        ChildOutcome outcome = runJob(dir.path(), c.input);
-        expectErrorEnd(outcome, c.expectedErr);
-        expectFileBytes(c.expectedEcho, dir / "PELTECHO.FIL");
-        expectFileBytes("", dir / "PELTOVAR.RES");
+        const RunResult result = runFault(dir.path(), c.input);
+        expectEnd(result, 1, c.expectedErr);
+        EXPECT_BYTES(c.expectedEcho, fileText(dir / "PELTECHO.FIL"));
+        EXPECT_BYTES("", fileText(dir / "PELTOVAR.RES"));
         if (!c.expectedOut.empty()) {
-            EXPECT_NE(std::string::npos, outcome.out.find(c.expectedOut))
-                << visible(outcome.out);
+            EXPECT_NE(std::string::npos, result.out.find(c.expectedOut)) << visible(result.out);
         }
     }
 }
 
 // ---------------------------------------------------------------------------
-// Openings that the system refuses.
+// Names that the file system refuses.
 
-struct OpeningCase {
-    const char* name;
-    std::string input;
-    std::string expectedErr;
-    std::string expectedEcho;
-};
-
-void runOpeningCases(const ScratchDir& dir, const std::vector<OpeningCase>& cases) {
-    for (const OpeningCase& c : cases) {
+TEST(FileFaultTest, ADirectoryOrAMissingDirectoryInTheNameFailsTheOpening) {
+    ScratchDir dir(SCRATCH_KIND);
+    fs::create_directory(dir / "somedir");
+    const struct {
+        const char* name;
+        std::vector<std::string> answers;
+        std::string expectedErr;
+    } cases[] = {
+        {"listing named by a directory", {"Fault job", "0", "  somedir  ", "2 3"},
+         report("F6414: OPEN(somedir)", "access not allowed")},
+        {"data file named by a directory", {"Fault job", "1", " somedir ", "out.lst", "2 3"},
+         report("F6414: OPEN(somedir)", "access not allowed")},
+        {"data file in a directory that does not exist", {"Fault job", "1", "nodir/rows.dat", "out.lst"},
+         report("F6416: OPEN(nodir/rows.dat)", "file not found")},
+        {"listing in a directory that does not exist", {"Fault job", "0", "nodir/out.lst ", "2 3"},
+         report("F6416: OPEN(nodir/out.lst)", "file not found")},
+    };
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(dir / "PELTECHO.FIL");
         fs::remove(dir / "PELTOVAR.RES");
-        ChildOutcome outcome = runJob(dir.path(), c.input);
-        expectErrorEnd(outcome, c.expectedErr);
-        expectFileBytes(c.expectedEcho, dir / "PELTECHO.FIL");
-        expectFileBytes("", dir / "PELTOVAR.RES");
+        const RunResult result = runFault(dir.path(), typedLines(c.answers));
+        expectEnd(result, 1, c.expectedErr);
+        // The echo holds every answer up to the name that failed.
+        std::string echo = textRecord(c.answers[0]) + integerRecord({std::stoll(c.answers[1])});
+        echo += textRecord(c.answers[2]);
+        EXPECT_BYTES(echo, fileText(dir / "PELTECHO.FIL"));
+        EXPECT_BYTES("", fileText(dir / "PELTOVAR.RES"));
         EXPECT_FALSE(fs::exists(dir / "out.lst")) << "nothing is opened after a failed opening";
     }
 }
 
-TEST(FileFaultTest, OpeningADirectoryOrAMissingFileReportsTheNameWithoutBlanks) {
-    ScratchDir dir(SCRATCH_KIND);
-    fs::create_directory(dir / "somedir");
-    const std::string head = "Fault job\n";
-    runOpeningCases(dir, {
-        {"listing named by a directory", head + "0\n  somedir  \n2 3\n",
-         report("F6414: OPEN(somedir)", "access not allowed"),
-         textRecord("Fault job") + integerRecord({0}) + textRecord("  somedir  ")},
-        {"data file named by a directory", head + "1\n somedir \nout.lst\n2 3\n",
-         report("F6414: OPEN(somedir)", "access not allowed"),
-         textRecord("Fault job") + integerRecord({1}) + textRecord(" somedir ")},
-        {"data file that does not exist", head + "1\n Absent.Dat\nout.lst\n2 3\n",
-         report("F6416: OPEN(Absent.Dat)", "file not found"),
-         textRecord("Fault job") + integerRecord({1}) + textRecord(" Absent.Dat")},
-        {"data file in a directory that does not exist", head + "1\nnodir/rows.dat\nout.lst\n",
-         report("F6416: OPEN(nodir/rows.dat)", "file not found"),
-         textRecord("Fault job") + integerRecord({1}) + textRecord("nodir/rows.dat")},
-        {"listing in a directory that does not exist", head + "0\nnodir/out.lst \n2 3\n",
-         report("F6416: OPEN(nodir/out.lst)", "file not found"),
-         textRecord("Fault job") + integerRecord({0}) + textRecord("nodir/out.lst ")},
-    });
-}
-
-TEST(FileFaultTest, OpeningRefusedByPermissionsIsAccessNotAllowed) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "running as root: file permissions do not refuse an opening, so the "
-                        "unreadable data file and the unwritable directory cannot be tested";
-    ScratchDir dir(SCRATCH_KIND);
-    fs::create_directory(dir / "ro");
-    fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
-    { std::ofstream(dir / "secret.dat") << "1 2 3\n"; }
-    fs::permissions(dir / "secret.dat", fs::perms::none);
-    const std::string head = "Fault job\n";
-    runOpeningCases(dir, {
-        {"listing in a directory without write permission", head + "0\n ro/out.lst\n2 3\n",
-         report("F6414: OPEN(ro/out.lst)", "access not allowed"),
-         textRecord("Fault job") + integerRecord({0}) + textRecord(" ro/out.lst")},
-        {"data file without read permission", head + "1\nsecret.dat  \nout.lst\n2 3\n",
-         report("F6414: OPEN(secret.dat)", "access not allowed"),
-         textRecord("Fault job") + integerRecord({1}) + textRecord("secret.dat  ")},
-    });
-    fs::permissions(dir / "secret.dat", fs::perms::owner_read | fs::perms::owner_write);
-}
-
 // ---------------------------------------------------------------------------
-// A console whose output is lost.
+// A console whose output is lost: the run goes on without it, completes every
+// file as a run whose console is read to the end does, and reports the loss
+// when it ends.
 
 const std::string CONSOLE_LOST =
     report("F6423: WRITE(CON)", "console output lost (standard output closed or broken pipe)");
 
-struct LostOutputCase {
-    const char* name;
-    Console console;
+// The echo file, the listing (its date and time masked) and the results file.
+struct JobFiles {
+    std::string echo, listing, results;
 };
 
-const LostOutputCase LOST_FROM_THE_START[] = {
-    {"standard output closed", Console::outputClosed},
-    {"standard output a pipe without reader", Console::outputWithoutReader},
+JobFiles filesIn(const ScratchDir& dir) {
+    return {fileText(dir / "PELTECHO.FIL"), maskDateLine(fileText(dir / "out.lst")),
+            fileText(dir / "PELTOVAR.RES")};
+}
+
+void expectSameFiles(const JobFiles& expected, const JobFiles& actual) {
+    EXPECT_BYTES(expected.echo, actual.echo);
+    EXPECT_BYTES(expected.listing, actual.listing);
+    EXPECT_BYTES(expected.results, actual.results);
+}
+
+// The run of the answers with its console read to the end.
+struct ReadConsoleRun {
+    RunResult result;
+    JobFiles files;
 };
 
-TEST(ConsoleLossTest, OutputLostFromTheStartEndsTheRunWithTheConsoleReport) {
-    for (const LostOutputCase& c : LOST_FROM_THE_START) {
-        SCOPED_TRACE(c.name);
-        ScratchDir dir(SCRATCH_KIND);
-        ChildOutcome outcome = runJob(dir.path(), keyboardJob("out.lst"), c.console);
-        expectErrorEnd(outcome, CONSOLE_LOST);
-        EXPECT_FALSE(fs::exists(dir / "out.lst")) << "the dialog never got to the listing";
-    }
-}
-
-TEST(ConsoleLossTest, OutputLostAtTheBannerLeavesNoFileBehind) {
-    for (const LostOutputCase& c : LOST_FROM_THE_START) {
-        SCOPED_TRACE(c.name);
-        ScratchDir dir(SCRATCH_KIND);
-        ChildOutcome outcome = runJob(dir.path(), keyboardJob("out.lst"), c.console);
-        EXPECT_EQ(1, outcome.exitStatus);
-        // The banner's records are written as they end, in the run's first step,
-        // before the echo and results files are opened: the failed write of its
-        // first record ends the run before either file exists.
-        EXPECT_FALSE(fs::exists(dir / "PELTECHO.FIL"));
-        EXPECT_FALSE(fs::exists(dir / "PELTOVAR.RES"));
-    }
-}
-
-TEST(ConsoleLossTest, ReaderGoneDuringTheDialogEndsTheRunWithEveryFileClosed) {
+ReadConsoleRun withTheConsoleRead(const std::string& input) {
     ScratchDir dir(SCRATCH_KIND);
-    ChildProcess run(dir.path(), {.runLimit = RUN_LIMIT});
-    ASSERT_TRUE(run.waitForOutput("Enter title of job - ")) << visible(run.output());
-    run.type("Lost console\n0\n");
-    ASSERT_TRUE(run.waitForOutput("Enter name of output file                  - "))
+    RunResult result = runFault(dir.path(), input);
+    return {result, filesIn(dir)};
+}
+
+TEST(ConsoleLossTest, OutputLostFromTheStartStillCompletesEveryFile) {
+    const ReadConsoleRun read = withTheConsoleRead(keyboardJob("out.lst"));
+    ASSERT_EQ(0, read.result.exitStatus) << visible(read.result.err);
+    const struct {
+        const char* name;
+        Console console;
+    } cases[] = {
+        {"standard output closed", Console::outputClosed},
+        {"standard output a pipe without reader", Console::outputWithoutReader},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir(SCRATCH_KIND);
+        expectEnd(runFault(dir.path(), keyboardJob("out.lst"), c.console), 1, CONSOLE_LOST);
+        expectSameFiles(read.files, filesIn(dir));
+    }
+}
+
+TEST(ConsoleLossTest, AFatalStopOrAnEarlierErrorKeepsItsStatusAndAddsTheReport) {
+    const struct {
+        const char* name;
+        std::string input;
+        int exitStatus;
+    } cases[] = {
+        {"too many columns", typedLines({"Fault job", "0", "out.lst", "2 21"}), 2},
+        {"a row that is not a number",
+         typedLines({"Fault job", "0", "out.lst", "2 3", "0", "", "1 1 2", "10 x 30"}), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReadConsoleRun read = withTheConsoleRead(c.input);
+        ASSERT_EQ(c.exitStatus, read.result.exitStatus) << visible(read.result.err);
+        ScratchDir dir(SCRATCH_KIND);
+        expectEnd(runFault(dir.path(), c.input, Console::outputClosed), c.exitStatus,
+                  read.result.err + CONSOLE_LOST);
+        expectSameFiles(read.files, filesIn(dir));
+    }
+}
+
+TEST(ConsoleLossTest, ReaderGoneDuringTheDialogStillCompletesEveryFile) {
+    const std::string answers = typedLines({"Lost console", "0"});
+    const std::string rest = typedLines({"out.lst", "2 3", "0", "", "1 1 2", "10 20 30", "5 5 5"});
+    const ReadConsoleRun read = withTheConsoleRead(answers + rest);
+    ASSERT_EQ(0, read.result.exitStatus) << visible(read.result.err);
+    ScratchDir dir(SCRATCH_KIND);
+    Process run(dir.path(), {.limit = RUN_LIMIT});
+    ASSERT_TRUE(run.waitFor("Enter title of job - ")) << visible(run.output());
+    run.type(answers);
+    ASSERT_TRUE(run.waitFor("Enter name of output file                  - "))
         << visible(run.output());
     // The listing's name is read and the listing opened; the next prompt meets
-    // the broken pipe.
+    // the broken pipe, and the run goes on to its end.
     run.closeOutputReader();
-    run.type("out.lst\n2 3\n0\n");
-    ChildOutcome outcome = run.finish();
-    expectErrorEnd(outcome, CONSOLE_LOST);
-    expectFileBytes(textRecord("Lost console") + integerRecord({0}) + textRecord("out.lst"),
-                    dir / "PELTECHO.FIL");
-    expectFileBytes("", dir / "out.lst");
-    expectFileBytes("", dir / "PELTOVAR.RES");
+    run.type(rest);
+    expectEnd(run.finish(), 1, CONSOLE_LOST);
+    expectSameFiles(read.files, filesIn(dir));
 }
 
 // ---------------------------------------------------------------------------
@@ -226,13 +212,10 @@ constexpr std::size_t SMALL_FILE_BYTES = 30'000;
 void writeRepeated(const fs::path& path, const std::string& piece, std::size_t total,
                    const std::string& tail) {
     std::ofstream out(path, std::ios::binary);
-    std::string block;
-    while (block.size() < 65536) block += piece;
+    const std::string block = repeated(piece, 65536 / piece.size() + 1);
     std::size_t written = 0;
-    while (written + block.size() <= total) {
+    for (; written + block.size() <= total; written += block.size())
         out.write(block.data(), static_cast<std::streamsize>(block.size()));
-        written += block.size();
-    }
     for (; written + piece.size() <= total; written += piece.size()) out << piece;
     out << tail;
 }
@@ -257,16 +240,15 @@ TEST(LargeInputTest, HugeDataFilesEndWithTheirErrorInConstantMemory) {
         for (std::size_t size : {SMALL_FILE_BYTES, BIG_FILE_BYTES}) {
             ScratchDir dir(SCRATCH_KIND);
             writeRepeated(dir / c.fileName, c.piece, size, c.tail);
-            ChildOutcome outcome =
-                runJob(dir.path(),
-                       std::string("Large job\n1\n") + c.fileName + "\nout.lst\n2 3\n0\n\n1 1 2\n");
-            expectErrorEnd(outcome, c.expectedErr);
-            expectFileBytes("", dir / "PELTOVAR.RES");
-            rssKb[size == BIG_FILE_BYTES] = outcome.maxRssKb;
+            const RunResult result = runFault(
+                dir.path(), typedLines({"Large job", "1", c.fileName, "out.lst", "2 3", "0", "", "1 1 2"}));
+            expectEnd(result, 1, c.expectedErr);
+            EXPECT_BYTES("", fileText(dir / "PELTOVAR.RES"));
+            rssKb[size == BIG_FILE_BYTES] = result.maxRssKb;
         }
         EXPECT_LT(rssKb[1] - rssKb[0], RSS_GROWTH_LIMIT_KB) << "peak resident set growth in KB";
     }
 }
 
 }  // namespace
-}  // namespace peltovar::e2e
+}  // namespace peltovar::testing

@@ -10,28 +10,15 @@
 #include <string>
 #include <thread>
 
-#include "tests/e2e/child_process.h"
+#include "tests/e2e/process_runner.h"
 #include "tests/test_support.h"
 
-namespace peltovar::e2e {
+namespace peltovar::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using peltovar::testing::firstDifference;
-using peltovar::testing::visible;
 
-const std::string CRLF = "\r\n";
 constexpr char SCRATCH_KIND[] = "signals";
-
-// The listing's date and time line differs between two runs: its digits are masked.
-std::string withoutDateDigits(std::string listing) {
-    std::size_t at = listing.find("Date: ");
-    if (at == std::string::npos) return listing;
-    std::size_t end = listing.find('\r', at);
-    for (std::size_t i = at; i < end && i < listing.size(); ++i)
-        if (listing[i] >= '0' && listing[i] <= '9') listing[i] = '#';
-    return listing;
-}
 
 // Waits until the program sleeps in its read: the prompt has been seen, so
 // the next sleep is the read that waits for the answer.
@@ -39,7 +26,7 @@ void waitUntilBlocked(pid_t pid) {
     auto deadline = Clock::now() + std::chrono::seconds(5);
     std::string statPath = "/proc/" + std::to_string(pid) + "/stat";
     while (Clock::now() < deadline) {
-        std::optional<std::string> stat = fileContents(statPath);
+        std::optional<std::string> stat = readFile(statPath);
         if (!stat) break;
         std::size_t paren = stat->rfind(')');
         if (paren != std::string::npos && paren + 2 < stat->size() && (*stat)[paren + 2] == 'S')
@@ -56,9 +43,9 @@ const std::string DIALOG_ECHO =
     textRecord("Signal job") + integerRecord({0}) + textRecord("out.lst");
 const std::string JOB_ANSWERS = DIALOG_ANSWERS + "2 3\n0\n\n1 1 2\n10 20 30\n";
 const std::string ROWS_PROMPT = " Row   2" + CRLF + " ";
-const std::string DISTRIBUTION_ECHO = std::string(8, ' ') + "1.000000000000000" +
-                                      std::string(8, ' ') + "1.000000000000000" +
-                                      std::string(8, ' ') + "2.000000000000000" + CRLF;
+const std::string DISTRIBUTION_ECHO = fileBytes({blanks(8) + "1.000000000000000" + blanks(8) +
+                                                "1.000000000000000" + blanks(8) +
+                                                "2.000000000000000"});
 const std::string ROW_ONE_ECHO = integerRecord({10, 20, 30});
 const std::string JOB_ECHO = DIALOG_ECHO + integerRecord({2, 3}) + integerRecord({0}) +
                              textRecord("", 40) + DISTRIBUTION_ECHO + ROW_ONE_ECHO;
@@ -67,9 +54,9 @@ const std::string JOB_ECHO = DIALOG_ECHO + integerRecord({2, 3}) + integerRecord
 // table is read: the line with the sum of the probabilities.
 std::string listingBeforeTheTable() {
     ScratchDir dir(SCRATCH_KIND);
-    ChildOutcome outcome = runTyped(dir.path(), JOB_ANSWERS + "5 5 5\n");
-    EXPECT_EQ(0, outcome.exitStatus) << visible(outcome.err);
-    std::string listing = withoutDateDigits(fileContents(dir / "out.lst").value_or(""));
+    const RunResult result = runProgram(dir.path(), JOB_ANSWERS + "5 5 5\n");
+    EXPECT_EQ(0, result.exitStatus) << visible(result.err);
+    std::string listing = maskDateLine(fileText(dir / "out.lst"));
     std::size_t sum = listing.find(" The sum of the probabilities is");
     if (sum == std::string::npos) return "(no sum line in the full listing)";
     return listing.substr(0, listing.find(CRLF, sum) + 2);
@@ -92,18 +79,18 @@ const SignalCase SIGNALS[] = {
 // does not come.
 bool interruptAtPrompt(const ScratchDir& dir, const std::string& answers,
                        const std::string& prompt, int signalNumber) {
-    ChildProcess run(dir.path(), {});
+    Process run(dir.path());
     run.type(answers);
-    if (!run.waitForOutput(prompt)) {
+    if (!run.waitFor(prompt)) {
         ADD_FAILURE() << "no prompt [" << visible(prompt) << "]: " << visible(run.output());
         return false;
     }
     waitUntilBlocked(run.pid());
-    run.sendSignal(signalNumber);
-    ChildOutcome outcome = run.awaitEnd();
-    expectRunEnd(outcome, 128 + signalNumber, INTERRUPTED);
+    run.signal(signalNumber);
+    const RunResult result = run.awaitEnd();
+    expectEnd(result, 128 + signalNumber, INTERRUPTED);
     // The prompt's line, left open, is ended when the console is closed.
-    EXPECT_TRUE(outcome.out.ends_with(prompt + CRLF)) << visible(outcome.out);
+    EXPECT_TRUE(result.out.ends_with(prompt + CRLF)) << visible(result.out);
     return true;
 }
 
@@ -113,9 +100,9 @@ TEST(InterruptTest, SignalDuringTheDialogEndsTheRunWithTheAnswersSoFar) {
         SCOPED_TRACE(c.name);
         ScratchDir dir(SCRATCH_KIND);
         ASSERT_TRUE(interruptAtPrompt(dir, DIALOG_ANSWERS, prompt, c.signalNumber));
-        expectFileBytes(DIALOG_ECHO, dir / "PELTECHO.FIL");
-        expectFileBytes("", dir / "out.lst");
-        expectFileBytes("", dir / "PELTOVAR.RES");
+        EXPECT_BYTES(DIALOG_ECHO, fileText(dir / "PELTECHO.FIL"));
+        EXPECT_BYTES("", fileText(dir / "out.lst"));
+        EXPECT_BYTES("", fileText(dir / "PELTOVAR.RES"));
     }
 }
 
@@ -125,13 +112,12 @@ TEST(InterruptTest, SignalWhileRowsAreTypedEndsTheRunWithTheListingWrittenOut) {
         SCOPED_TRACE(c.name);
         ScratchDir dir(SCRATCH_KIND);
         ASSERT_TRUE(interruptAtPrompt(dir, JOB_ANSWERS, ROWS_PROMPT, c.signalNumber));
-        expectFileBytes(JOB_ECHO, dir / "PELTECHO.FIL");
+        EXPECT_BYTES(JOB_ECHO, fileText(dir / "PELTECHO.FIL"));
         // The listing's last block, short of 1,024 bytes, reaches the disk at the close.
-        std::string listing = withoutDateDigits(fileContents(dir / "out.lst").value_or(""));
-        EXPECT_EQ(expectedListing, listing) << firstDifference(expectedListing, listing);
-        expectFileBytes("", dir / "PELTOVAR.RES");
+        EXPECT_BYTES(expectedListing, maskDateLine(fileText(dir / "out.lst")));
+        EXPECT_BYTES("", fileText(dir / "PELTOVAR.RES"));
     }
 }
 
 }  // namespace
-}  // namespace peltovar::e2e
+}  // namespace peltovar::testing

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <locale.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -15,67 +16,46 @@
 #include <utility>
 #include <vector>
 
-#include "tests/e2e/child_process.h"
+#include "tests/e2e/process_runner.h"
 #include "tests/test_support.h"
 
-namespace peltovar::e2e {
+namespace peltovar::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using peltovar::testing::firstDifference;
-using peltovar::testing::visible;
 
-const std::string CRLF = "\r\n";
 constexpr char CTRL_Z = '\x1a';
 constexpr char CTRL_C = '\x03';
 constexpr char SCRATCH_KIND[] = "terminal";
 
-std::string padded(const std::string& text, std::size_t width) {
-    std::string out = text;
-    out.resize(width, ' ');
-    return out;
-}
-
 // The child's environment: the test's own, with every locale variable removed
-// and the given ones added.
-class Environment {
-public:
-    explicit Environment(const std::vector<std::string>& settings) {
-        for (char** e = environ; *e; ++e) {
-            std::string_view entry(*e);
-            if (entry.starts_with("LC_") || entry.starts_with("LANG=") ||
-                entry.starts_with("LANGUAGE="))
-                continue;
-            entries_.emplace_back(entry);
-        }
-        for (const std::string& s : settings) entries_.push_back(s);
-        for (std::string& s : entries_) pointers_.push_back(s.data());
-        pointers_.push_back(nullptr);
+// and the given settings added.
+std::vector<std::string> localeEnvironment(const std::vector<std::string>& settings) {
+    std::vector<std::string> entries;
+    for (char** e = environ; *e; ++e) {
+        std::string_view entry(*e);
+        if (entry.starts_with("LC_") || entry.starts_with("LANG=") || entry.starts_with("LANGUAGE="))
+            continue;
+        entries.emplace_back(entry);
     }
-    char** get() { return pointers_.data(); }
-
-private:
-    std::vector<std::string> entries_;
-    std::vector<char*> pointers_;
-};
-
-// Starts the program on a pseudo-terminal with the locale settings; false when
-// the machine has none.
-bool startSession(ChildProcess& session, const fs::path& dir,
-                  const std::vector<std::string>& settings) {
-    Environment environment(settings);
-    return session.start(dir, {.console = Console::terminal, .environment = environment.get()});
+    entries.insert(entries.end(), settings.begin(), settings.end());
+    return entries;
 }
 
-#define START_SESSION(session, dir, ...)                                               \
-    do {                                                                               \
-        if (!startSession((session), (dir), __VA_ARGS__))                              \
-            GTEST_SKIP() << "this machine has no pseudo-terminals (posix_openpt: "     \
-                         << std::strerror((session).startError()) << ")";              \
+// The program on a pseudo-terminal with the locale settings.
+Launch terminal(const std::vector<std::string>& settings) {
+    return {.console = Console::terminal, .environment = localeEnvironment(settings)};
+}
+
+#define SKIP_WITHOUT_TERMINAL(session)                                                    \
+    do {                                                                                  \
+        if (!(session).started())                                                         \
+            GTEST_SKIP() << "this machine has no pseudo-terminals (" << (session).startError() \
+                         << ")";                                                          \
     } while (false)
 
 // Types a line and presses Enter.
-void typeLine(ChildProcess& session, std::string_view line) {
+void typeLine(Process& session, std::string_view line) {
     session.type(std::string(line) + "\r");
 }
 
@@ -123,7 +103,7 @@ const char KIND_PROMPT[] = "Frequencies (=0), probabilities (=1)       - ";
 const char FORMAT_PROMPT[] = "Enter integer data format; blank is free   - ";
 
 // A 2 by 3 job typed at the terminal, each answer after its prompt.
-void typeKeyboardJob(ChildProcess& session, const std::string& title) {
+void typeKeyboardJob(Process& session, const std::string& title) {
     const std::pair<std::string, std::string> steps[] = {
         {TITLE_PROMPT, title},
         {SOURCE_PROMPT, "0"},
@@ -138,7 +118,7 @@ void typeKeyboardJob(ChildProcess& session, const std::string& title) {
         {" Row   2\r\r\n \r\r\n", "5 5 5"},
     };
     for (const auto& [prompt, answer] : steps) {
-        ASSERT_TRUE(session.waitForNext(prompt))
+        ASSERT_TRUE(session.waitFor(prompt))
             << "no prompt [" << visible(prompt) << "]:\n" << visible(session.output());
         typeLine(session, answer);
     }
@@ -154,11 +134,11 @@ std::string keyboardJobEcho(const std::string& title) {
 
 TEST(TerminalSessionTest, EachAnswerStandsOnItsPromptsLineAndTheNextRecordBelow) {
     ScratchDir dir(SCRATCH_KIND);
-    ChildProcess session;
-    START_SESSION(session, dir.path(), {"LC_ALL=C"});
+    Process session(dir.path(), terminal({"LC_ALL=C"}));
+    SKIP_WITHOUT_TERMINAL(session);
     typeKeyboardJob(session, "Terminal job");
     if (HasFatalFailure()) return;
-    ChildOutcome outcome = session.finish();
+    RunResult outcome = session.finish();
     EXPECT_FALSE(outcome.timedOut);
     EXPECT_EQ(0, outcome.exitStatus) << visible(outcome.err);
     EXPECT_EQ("", outcome.err);
@@ -217,7 +197,7 @@ TEST(TerminalSessionTest, EachAnswerStandsOnItsPromptsLineAndTheNextRecordBelow)
     EXPECT_EQ("", screen[screen.size() - 2]);
     EXPECT_EQ("", screen.back());
 
-    expectFileBytes(keyboardJobEcho("Terminal job"), dir / "PELTECHO.FIL");
+    EXPECT_BYTES(keyboardJobEcho("Terminal job"), fileText(dir / "PELTECHO.FIL"));
 }
 
 struct TypedLineCase {
@@ -261,32 +241,32 @@ TEST(TerminalSessionTest, TypedLinesAreLimitedTo130CharactersAndCtrlZEndsTheInpu
     for (const TypedLineCase& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchDir dir(SCRATCH_KIND);
-        ChildProcess session;
-        START_SESSION(session, dir.path(), {"LC_ALL=C"});
+        Process session(dir.path(), terminal({"LC_ALL=C"}));
+        SKIP_WITHOUT_TERMINAL(session);
         for (const auto& [prompt, typed] : c.steps) {
-            ASSERT_TRUE(session.waitForNext(prompt))
+            ASSERT_TRUE(session.waitFor(prompt))
                 << "no prompt [" << prompt << "]:\n" << visible(session.output());
             session.type(typed);
         }
-        ChildOutcome outcome = session.finish();
-        expectRunEnd(outcome, 1, c.expectedErr);
-        expectFileBytes(c.expectedEcho, dir / "PELTECHO.FIL");
+        RunResult outcome = session.finish();
+        expectEnd(outcome, 1, c.expectedErr);
+        EXPECT_BYTES(c.expectedEcho, fileText(dir / "PELTECHO.FIL"));
     }
 }
 
 TEST(TerminalSessionTest, CtrlCAtAPromptEndsTheRunInOrder) {
     ScratchDir dir(SCRATCH_KIND);
-    ChildProcess session;
-    START_SESSION(session, dir.path(), {"LC_ALL=C"});
-    ASSERT_TRUE(session.waitForNext(TITLE_PROMPT)) << visible(session.output());
+    Process session(dir.path(), terminal({"LC_ALL=C"}));
+    SKIP_WITHOUT_TERMINAL(session);
+    ASSERT_TRUE(session.waitFor(TITLE_PROMPT)) << visible(session.output());
     typeLine(session, "Interrupted job");
-    ASSERT_TRUE(session.waitForNext(SOURCE_PROMPT)) << visible(session.output());
+    ASSERT_TRUE(session.waitFor(SOURCE_PROMPT)) << visible(session.output());
     // The terminal turns Ctrl-C into SIGINT for the program.
     session.type(std::string(1, CTRL_C));
-    ChildOutcome outcome = session.finish();
-    expectRunEnd(outcome, 128 + SIGINT,
+    RunResult outcome = session.finish();
+    expectEnd(outcome, 128 + SIGINT,
                  report("F6424: READ(CON)", "run interrupted by a signal"));
-    expectFileBytes(textRecord("Interrupted job"), dir / "PELTECHO.FIL");
+    EXPECT_BYTES(textRecord("Interrupted job"), fileText(dir / "PELTECHO.FIL"));
 }
 
 // ---------------------------------------------------------------------------
@@ -310,12 +290,6 @@ bool isValidUtf8(const std::string& bytes) {
         i += length;
     }
     return true;
-}
-
-std::string repeated(const std::string& piece, std::size_t count) {
-    std::string out;
-    for (std::size_t i = 0; i < count; ++i) out += piece;
-    return out;
 }
 
 // A title typed in UTF-8 letters, 14 bytes for 10 characters.
@@ -342,11 +316,11 @@ TEST(TerminalCodePageTest, BoxCharactersArriveInTheTerminalsCharacterSet) {
             continue;
         }
         ScratchDir dir(SCRATCH_KIND);
-        ChildProcess session;
-        START_SESSION(session, dir.path(), c.settings);
+        Process session(dir.path(), terminal(c.settings));
+        SKIP_WITHOUT_TERMINAL(session);
         typeKeyboardJob(session, UTF8_TITLE);
         if (HasFatalFailure()) return;
-        ChildOutcome outcome = session.finish();
+        RunResult outcome = session.finish();
         EXPECT_EQ(0, outcome.exitStatus) << visible(outcome.err);
         const std::string& bytes = outcome.out;
         EXPECT_EQ(0u, bytes.find(std::string(30, ' ') + c.bannerTop + "\r\r\n"))
@@ -362,18 +336,17 @@ TEST(TerminalCodePageTest, BoxCharactersArriveInTheTerminalsCharacterSet) {
         if (c.utf8) {
             EXPECT_TRUE(isValidUtf8(bytes)) << visible(bytes);
         }
-        expectFileBytes(keyboardJobEcho(UTF8_TITLE), dir / "PELTECHO.FIL");
+        EXPECT_BYTES(keyboardJobEcho(UTF8_TITLE), fileText(dir / "PELTECHO.FIL"));
     }
 }
 
 // The whole job with standard input and output redirected to pipes.
 std::string redirectedOutput(const std::vector<std::string>& settings, int& exitStatus) {
     ScratchDir dir(SCRATCH_KIND);
-    Environment environment(settings);
-    ChildProcess run(dir.path(), {.environment = environment.get()});
+    Process run(dir.path(), {.environment = localeEnvironment(settings)});
     const std::string input = UTF8_TITLE + "\n0\nout.lst\n2 3\n0\n\n1 1 2\n10 20 30\n5 5 5\n";
     if (!run.type(input)) ADD_FAILURE() << "the program did not take all the answers";
-    ChildOutcome outcome = run.finish();
+    RunResult outcome = run.finish();
     exitStatus = outcome.exitStatus;
     return outcome.out;
 }
@@ -391,4 +364,4 @@ TEST(TerminalCodePageTest, RedirectedOutputIsTheSameInEveryLocale) {
 }
 
 }  // namespace
-}  // namespace peltovar::e2e
+}  // namespace peltovar::testing

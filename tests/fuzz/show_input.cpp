@@ -1,40 +1,17 @@
 // Runs inputs of a fuzz target once, outside libFuzzer, and shows what each
 // run did: the problem found (if any) and, for the I/O targets, the exit
 // status, standard output and standard error, and the files left behind (CR
-// shown as <CR>, other control bytes as <XX>).
+// shown as <CR>, LF as <LF> and a line break, other control bytes as <XX>).
 //
 //   show_input format_read|free_read|whole_job|digits FILE...
-#include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "tests/fuzz/fuzz_entries.h"
+#include "tests/test_support.h"
 
-namespace {
-
-std::string visible(const std::string& bytes) {
-    std::string out;
-    for (const char c : bytes) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '\n') {
-            out += "\n";
-        } else if (c == '\r') {
-            out += "<CR>";
-        } else if (u < 32 || u >= 127) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "<%02X>", u);
-            out += hex;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-}  // namespace
+using peltovar::testing::visible;
 
 int main(int argc, char** argv) {
     if (argc < 3) {
@@ -44,9 +21,7 @@ int main(int argc, char** argv) {
     const std::string target = argv[1];
     int failures = 0;
     for (int a = 2; a < argc; ++a) {
-        std::ifstream in(argv[a], std::ios::binary);
-        const std::vector<char> bytes{std::istreambuf_iterator<char>(in),
-                                      std::istreambuf_iterator<char>()};
+        const std::string bytes = peltovar::testing::readFile(argv[a]).value_or("");
         const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
         const std::uint8_t none = 0;
         if (bytes.empty()) data = &none;

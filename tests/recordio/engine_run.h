@@ -1,7 +1,6 @@
 // One run of the record I/O engine over an in-memory platform, for the engine
 // tests: the run with its stop, records written with (A), the files it leaves,
-// the text of the stop and of a run-time error report, and a log of what the
-// reads delivered.
+// the text of the stop, and a log of what the reads delivered.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +15,7 @@
 #include "recordio/format_compiler.h"
 #include "recordio/memory_platform.h"
 #include "recordio/record_io.h"
+#include "tests/test_support.h"
 
 namespace peltovar::testing {
 
@@ -23,11 +23,6 @@ namespace peltovar::testing {
 inline const std::string STOP = "Stop - Program terminated.\r\n";
 // What the stop adds to the console when a line is open.
 inline const std::string STOP_TAIL = "\r\n" + STOP + "\r\n";
-
-// The two-line report of a run-time error on standard error.
-inline std::string report(const std::string& head, const std::string& message) {
-    return "\r\nrun-time error " + head + "\r\n- " + message + "\r\n";
-}
 
 // The platform is set up before start(); a run not started by then starts
 // when it runs.

@@ -206,7 +206,10 @@ TEST(FormattedInput, IntegerFieldsScannedInPlace) {
         {"(I10)", "2147483647\n", 1, "[2147483647]"},
         {"(I10)", "2147483648\n", 1, "[?]" + overflow},
         {"(I11)", "-2147483647\n", 1, "[-2147483647]"},
-        {"(I11)", "-2147483648\n", 1, "[?]" + overflow},
+        {"(I11)", "-2147483648\n", 1, "[-2147483648]"},
+        {"(I11)", "-2147483649\n", 1, "[?]" + overflow},
+        {"(I11)", "+2147483648\n", 1, "[?]" + overflow},
+        {"(I12)", "-214748 3648\n", 1, "[-2147483648]"},
         {"(I18)", "999999999999999999\n", 1, "[?]" + overflow},
         {"(I18)", "000000000000000042\n", 1, "[42]"},
         {"(I19)", "0000000000000000042\n", 1, "[42]"},
@@ -422,6 +425,36 @@ TEST(FormattedInput, ANoAdvanceFinishLeavesTheRestOfAFileRecordForTheNextRead) {
                   tabbed.readText(9, "(A4)", 4);
               }),
               "[1][3][next]");
+}
+
+TEST(FormattedInput, AfterANoAdvanceFinishTheNextReadGoesOnFromTheCurrentColumn) {
+    // Each column's digit is its number modulo 10: 0123456789 0123...
+    std::string digits;
+    for (int i = 0; i < 1300; ++i) digits += static_cast<char>('0' + i % 10);
+    struct MoveCase {
+        const char* format;
+        std::string line;
+        std::string expected;  // two READs with the format, then one with (A4)
+    };
+    const MoveCase cases[] = {
+        // A move to the left re-reads; the next READ begins after the last
+        // character read, not after the rightmost one.
+        {"(I4,TL3,I2,\\)", "12345678", "[1234 23][4567 56][78  ]"},
+        {"(T3,I2,T1,I1,\\)", "12345678", "[34 1][45 2][3456]"},
+        // What is read again lies before the buffer's block.
+        {"(T1100,I2,T1,I2,\\)", digits, "[90 1][12 23][4567]"},
+        {"(T1050,I2,TL1052,I2,\\)", digits, "[90 1][12 23][4567]"},
+    };
+    for (const MoveCase& c : cases) {
+        SCOPED_TRACE(c.format);
+        EngineRun run(c.line + "\r\nnext\r\n");
+        EXPECT_EQ(firstDifference(c.expected, run([&](RecordIo&) {
+                                      run.readIntegers(9, c.format, 2);
+                                      run.readIntegers(9, c.format, 2);
+                                      run.readText(9, "(A4)", 4);
+                                  })),
+                  "");
+    }
 }
 
 TEST(FormattedInput, OnTheConsoleANoAdvanceFinishStillSkipsTheLine) {

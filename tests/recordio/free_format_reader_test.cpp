@@ -199,7 +199,10 @@ const ReadCase INTEGER_CASES[] = {
     {"2147483647\nN", 1, "[2147483647]", "N\n"},
     {"-2147483647\nN", 1, "[-2147483647]", "N\n"},
     {"2147483648", 1, "F6100"},
-    {"-2147483648", 1, "F6100"},
+    {"+2147483648", 1, "F6100"},
+    // The one value beyond the decimal range that a 32-bit integer holds.
+    {"-2147483648\nN", 1, "[-2147483648]", "N\n"},
+    {"-2147483649", 1, "F6100"},
     // The input ends while a value is still wanted.
     {"1 2", 3, "F6501"},
     {"", 1, "F6501"},
@@ -243,6 +246,7 @@ const ReadCase PLAIN_VALUE_CASES[] = {
     {"-999999999,-1000000000\nN", 2, "[-999999999 -1000000000]", "N\n"},
     {"0000000002147483647\nN", 1, "[2147483647]", "N\n"},
     {"00000000002147483648", 1, "F6100"},
+    {"-00000000002147483648 -00000000002147483649", 2, "F6100"},
     // A value at the end of its line ends the record: the next READ takes the next line.
     {"1 2\n3 4\nN", 2, "[1 2]", "3 4\nN\n"},
     {"1 2\r\n3 4\nN", 2, "[1 2]", "3 4\nN\n"},

@@ -10,12 +10,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "tests/fuzz/fuzz_entries.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -61,20 +60,15 @@ std::vector<fs::path> filesIn(const fs::path& folder) {
     return files;
 }
 
-std::vector<std::uint8_t> contents(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Runs every file of tests/fuzz/<set>/<target>/; returns how many there were.
 std::size_t replay(const FuzzTarget& target, const char* set) {
     const fs::path folder = fs::path(PELTOVAR_SOURCE_DIR) / "tests" / "fuzz" / set / target.name;
     const std::vector<fs::path> files = filesIn(folder);
     for (const fs::path& file : files) {
-        const std::vector<std::uint8_t> input = contents(file);
-        // An empty vector's data() may be null; the entries take (pointer, 0) either way.
-        const std::uint8_t none = 0;
-        const std::string problem = target.entry(input.empty() ? &none : input.data(), input.size());
+        const std::string input = peltovar::testing::readFile(file).value_or("");
+        // An empty string's bytes are not null; the entries take (pointer, 0) either way.
+        const std::string problem =
+            target.entry(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
         EXPECT_EQ(problem, "") << target.name << " input " << file.filename().string();
     }
     return files.size();

@@ -194,6 +194,71 @@ TEST(RecordInput, ALineOfADataFileEndingInCtrlZEndsTheInput) {
     }
 }
 
+// The length of a line whose Ctrl-Z is met only by reading on to its end
+// after a long way: beyond what is looked through from the line's start.
+constexpr std::size_t VERY_LONG_LINE = (std::size_t{1} << 20) + 3000;
+
+TEST(RecordInput, ALineEndingInCtrlZEndsTheInputWhateverItsLength) {
+    struct LongLineCase {
+        std::size_t length;  // characters before the Ctrl-Z
+        std::string end;     // what follows them
+        bool endsTheInput;
+    };
+    const LongLineCase cases[] = {
+        {200, "\x1a\r\n", true},
+        {1107, "\x1a\r\n", true},
+        {1107, "\x1a\n", true},
+        {2500, "\x1a\r\n", true},
+        // At the end of the data the line end is supplied after the CR.
+        {1107, "\x1a\r", true},
+        {1107, "\x1a\r\x1a\0"s, true},
+        // Anywhere else in the line Ctrl-Z is a character of the line.
+        {1107, "\x1ax\r\n", false},
+        {1107, "\x1a\x1a", false},
+        {VERY_LONG_LINE, "\x1a\r\n", true},
+    };
+    for (const LongLineCase& c : cases) {
+        const std::string line = std::string(c.length, '4') + c.end;
+        const std::string shown = std::to_string(c.length) + " characters, then " + visible(c.end);
+        // Ctrl-Z and NUL at the very end of the data are not read.
+        std::string text = line.substr(0, line.find_first_of("\r\n"));
+        text.erase(text.find_last_not_of("\x1a"s + '\0') + 1);
+        const std::string expected =
+            c.endsTheInput ? "[]" + DATA_END : "[][" + visible(text.substr(0, 1500)) + "]";
+        // Every place of the line's end in a block of the data file.
+        const std::size_t lastOffset = c.length < 10000 ? 1030 : 1000;
+        for (std::size_t offset = 1000; offset <= lastOffset; ++offset) {
+            SCOPED_TRACE(shown + ", from byte " + std::to_string(offset));
+            EngineRun run;
+            run.addFile("data.txt", shiftedTo(offset) + line);
+            std::string log = run([&](RecordIo& io) {
+                io.openUnit(9, "data.txt", OpenStatus::OLD);
+                run.readIntegers(9, 0);
+                run.readText(9, 1500);
+            });
+            EXPECT_EQ(firstDifference(expected, log), "");
+        }
+        // Standard input redirected from a file, and from a pipe whose reads
+        // end at every place of the line's last bytes.
+        for (std::size_t cut = line.size() - 5; cut <= line.size() + 1; ++cut) {
+            for (bool pipe : {false, true}) {
+                SCOPED_TRACE(shown + (pipe ? ", pipe read up to byte " + std::to_string(cut)
+                                           : ", redirected"));
+                EngineRun run;
+                run.platform.standardInput = "x\n" + line;
+                run.platform.inputIsPipe = pipe;
+                run.platform.inputBreaks = {2 + cut};
+                std::string log = run([&](RecordIo&) {
+                    run.readIntegers(KEYBOARD, 0);
+                    run.readText(KEYBOARD, 1500);
+                });
+                EXPECT_EQ(firstDifference(c.endsTheInput ? "[]" + CON_END : expected, log), "");
+                if (!pipe) break;
+            }
+        }
+    }
+}
+
 TEST(RecordInput, AFileOfExactlyOneBlockWithoutAFinalLineEnd) {
     // Values that end at bytes 1,023 and 1,024 of the file: the last has no
     // line end, the reader supplies one after the full block.
@@ -228,6 +293,61 @@ TEST(RecordInput, RedirectedStandardInputAcrossTheEndsOfBlocks) {
             run.readIntegers(KEYBOARD, 1);
         });
         EXPECT_EQ(firstDifference("[][39 53 50][22 17 52][-1]" + CON_END, log), "");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Standard input from a pipe
+
+struct PipeCase {
+    const char* what;
+    std::string input;
+    std::string expected;  // three READs: a line of text, two integers, a line of text
+};
+
+// A pipe's reads deliver what has arrived; wherever they end, the program
+// reads the bytes as it reads them from a file.
+TEST(RecordInput, APipeIsReadAsAFileWhereverItsReadsEnd) {
+    const std::string junk150 = std::string(75, '\x1a') + std::string(75, '\0');
+    const PipeCase cases[] = {
+        {"Ctrl-Z inside a title", "Ti\x1atle\n5 6\nlast\n", "[Ti<1A>tle][5 6][last]"},
+        {"NUL inside a value", "Title\n5 6\0\0 7\nlast\n"s,
+         "[Title][5 -1]" + report("F6101: READ(CON)", "invalid INTEGER")},
+        {"a line ending in Ctrl-Z", "Title\n5 6\x1a\r\nlast\n", "[Title][-1 -1]" + CON_END},
+        {"a line of Ctrl-Z alone", "Title\n\x1a\nlast\n", "[Title][-1 -1]" + CON_END},
+        {"Ctrl-Z and NUL at the very end", "Title\n5 6\nlast\x1a\0\x1a"s,
+         "[Title][5 6][last]"},
+        {"Ctrl-Z and NUL after the last line", "Title\n5 6\nlast\n\x1a\0"s,
+         "[Title][5 6][last]"},
+        {"a run of them longer than the buffer inside a line", "Ti" + junk150 + "tle\n5 6\nlast\n",
+         "[Ti" + visible(junk150) + "tle][5 6][last]"},
+        {"a long line ending in Ctrl-Z", "Title\n5 6\n" + std::string(200, 't') + "\x1a\r\n",
+         "[Title][5 6]" + CON_END},
+    };
+    for (const PipeCase& c : cases) {
+        // The same bytes from a file, then from a pipe whose reads end at
+        // every place of the input, then at every byte.
+        std::vector<std::vector<std::size_t>> breaks{{}};
+        for (std::size_t at = 1; at < c.input.size(); ++at) breaks.push_back({at});
+        std::vector<std::size_t> everyByte;
+        for (std::size_t at = 1; at < c.input.size(); ++at) everyByte.push_back(at);
+        breaks.push_back(everyByte);
+        for (std::size_t k = 0; k < breaks.size(); ++k) {
+            SCOPED_TRACE(std::string(c.what) + (k == 0                   ? ", from a file"
+                                                : k + 1 == breaks.size() ? ", a pipe read by byte"
+                                                : ", a pipe read up to byte " +
+                                                      std::to_string(breaks[k][0])));
+            EngineRun run;
+            run.platform.standardInput = c.input;
+            run.platform.inputIsPipe = k > 0;
+            run.platform.inputBreaks = breaks[k];
+            std::string log = run([&](RecordIo&) {
+                run.readText(KEYBOARD);
+                run.readIntegers(KEYBOARD, 2);
+                run.readText(KEYBOARD);
+            });
+            EXPECT_EQ(firstDifference(c.expected, log), "");
+        }
     }
 }
 

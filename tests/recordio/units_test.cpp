@@ -3,6 +3,7 @@
 // output, the unit limit, the stop and the run-time error report.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -143,6 +144,98 @@ TEST(Units, AFileIsConnectedToOneUnitOnly) {
         EXPECT_EQ(status, c.expectedReport.empty() ? 0 : 1);
         EXPECT_EQ(run.file("PELTOVAR.RES"), c.expectedReport.empty() ? "first\r\nsecond\r\n"
                                                                      : "first\r\n");
+    }
+}
+
+TEST(Units, ALinkToAConnectedFileDenotesTheSameFile) {
+    const std::string connected = "file already connected to a different unit";
+    const SecondOpening cases[] = {
+        {7, "res.lnk", report("F6413: OPEN(res.lnk)", connected)},
+        {7, "chain.lnk", report("F6413: OPEN(chain.lnk)", connected)},
+        {7, "other.lnk", ""},
+    };
+    for (const SecondOpening& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineRun run;
+        run.addFile("other.dat", "other\r\n");
+        run.platform.links = {{"/work/res.lnk", "/work/PELTOVAR.RES"},
+                              {"/work/chain.lnk", "/work/res.lnk"},
+                              {"/work/other.lnk", "/work/other.dat"}};
+        int status = run([&](RecordIo& io) {
+            io.openUnit(10, "PELTOVAR.RES", OpenStatus::UNKNOWN);
+            run.record(10, "first");
+            io.openUnit(c.unit, c.name, OpenStatus::UNKNOWN);
+            run.record(c.unit, "listing");
+            run.record(10, "second");
+        });
+        EXPECT_EQ(run.platform.standardError, c.expectedReport);
+        EXPECT_EQ(status, c.expectedReport.empty() ? 0 : 1);
+        EXPECT_EQ(run.file("PELTOVAR.RES"), c.expectedReport.empty() ? "first\r\nsecond\r\n"
+                                                                     : "first\r\n");
+        EXPECT_EQ(run.file("other.dat"), c.expectedReport.empty() ? "listing\r\n" : "other\r\n");
+    }
+}
+
+TEST(Units, AFileToBeWrittenIsRefusedWhenStandardInputOrOutputStandsForIt) {
+    const std::string connected = "file already connected to a different unit";
+    struct RedirectedCase {
+        const char* what;
+        const char* name;
+        OpenStatus status;
+        std::string expectedReport;
+    };
+    const RedirectedCase cases[] = {
+        {"the answers' file", "job.set", OpenStatus::UNKNOWN,
+         report("F6413: OPEN(job.set)", connected)},
+        {"a link to the answers' file", "job.lnk", OpenStatus::UNKNOWN,
+         report("F6413: OPEN(job.lnk)", connected)},
+        {"the console's file", "screen.txt", OpenStatus::UNKNOWN,
+         report("F6413: OPEN(screen.txt)", connected)},
+        // Both only read.
+        {"the answers' file, read", "job.set", OpenStatus::OLD, ""},
+    };
+    for (const RedirectedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EngineRun run;
+        run.addFile("job.set", "answers\r\n");
+        run.addFile("screen.txt", "");
+        run.platform.links = {{"/work/job.lnk", "/work/job.set"}};
+        run.platform.standardInput = "answers\r\n";
+        run.platform.standardInputFile = "/work/job.set";
+        run.platform.standardOutputFile = "/work/screen.txt";
+        int status = run([&](RecordIo& io) { io.openUnit(7, c.name, c.status); });
+        EXPECT_EQ(run.platform.standardError, c.expectedReport);
+        EXPECT_EQ(status, c.expectedReport.empty() ? 0 : 1);
+        EXPECT_EQ(run.file("job.set"), "answers\r\n");
+    }
+}
+
+TEST(Units, TheConsoleAndStandardErrorTakeOneUnitEach) {
+    const std::string connected = "file already connected to a different unit";
+    struct DeviceCase {
+        const char* first;
+        const char* second;
+        std::string expectedReport;
+    };
+    const DeviceCase cases[] = {
+        {"CON", "con.lst", report("F6413: OPEN(con.lst)", connected)},
+        {"USER", "Con", report("F6413: OPEN(Con)", connected)},
+        {"con.dat", "user", report("F6413: OPEN(user)", connected)},
+        {"ERR", "err.lst", report("F6413: OPEN(err.lst)", connected)},
+        {"CON", "ERR", ""},
+        {"CON", "NUL", ""},
+        {"NUL", "nul.lst", ""},
+    };
+    for (const DeviceCase& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " then " + c.second);
+        EngineRun run;
+        int status = run([&](RecordIo& io) {
+            io.openUnit(9, c.first, OpenStatus::OLD);
+            io.openUnit(7, c.second, OpenStatus::UNKNOWN);
+        });
+        EXPECT_EQ(run.platform.standardError, c.expectedReport);
+        EXPECT_EQ(status, c.expectedReport.empty() ? 0 : 1);
+        EXPECT_TRUE(run.platform.files.empty());
     }
 }
 
@@ -445,6 +538,178 @@ TEST(Units, TheStopWritesEveryFileOut) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(run.file("PELTECHO.FIL"), "echo\r\n");
     EXPECT_EQ(run.platform.standardOutput, "  Probabilities do not sum to 1\r\n");
+}
+
+// How a run whose console is lost from its first write ends.
+struct LostConsoleCase {
+    const char* what;
+    int expectedStatus;
+    std::string expectedErrors;  // before the report of the lost console
+};
+
+TEST(Units, ALostConsoleIsReportedWhenTheRunEndsWithEveryFileComplete) {
+    const std::string lost =
+        report("F6423: WRITE(CON)", "console output lost (standard output closed or broken pipe)");
+    const LostConsoleCase cases[] = {
+        {"stop", 1, ""},
+        {"fatal stop", 2, ""},
+        {"run-time error", 1, report("F6501: READ(CON)", "end of file encountered")},
+    };
+    for (const LostConsoleCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EngineRun run;
+        run.platform.standardOutputLimit = 0;
+        const std::string what = c.what;
+        int status = run([&](RecordIo& io) {
+            run.record(6, " banner");
+            io.openUnit(7, "out.lst", OpenStatus::UNKNOWN);
+            for (int i = 1; i <= 300; ++i) {
+                run.record(6, " console line");
+                run.record(7, " listing line " + std::to_string(i));
+            }
+            if (what == "fatal stop") io.stopRun(" FATAL ERROR", 2);
+            if (what == "run-time error") {
+                std::int32_t value = 0;
+                ItemDescriptor item = ItemDescriptor::integer(&value);
+                io.beginFreeRead(5, {&item, 1});
+            }
+        });
+        EXPECT_EQ(status, c.expectedStatus);
+        EXPECT_EQ(run.platform.standardOutput, "");
+        EXPECT_EQ(firstDifference(c.expectedErrors + lost, run.platform.standardError), "");
+        EXPECT_EQ(run.file("out.lst"), lines(300, " listing line "));
+    }
+}
+
+// Standard output and standard error as one stream, in the order of the
+// writes, as a terminal or 2>&1 shows them.
+struct MergedStreamsPlatform : MemoryPlatform {
+    std::string merged;
+    bool writeBytes(int handle, const char* data, long size, int& error) override {
+        const bool ok = MemoryPlatform::writeBytes(handle, data, size, error);
+        if (ok && (handle == STDOUT_HANDLE || handle == STDERR_HANDLE)) merged.append(data, size);
+        return ok;
+    }
+};
+
+struct StopWarningsCase {
+    const char* what;
+    bool listingOnErr;     // unit 7 connected to ERR gets " listing" first
+    const char* message;   // nullptr: the stop without a message
+    std::string console;   // standard output, the same as without the warnings
+    std::string errors;    // standard error
+    std::string merged;    // both in the order written; "": not checked
+};
+
+TEST(Units, TheStopWritesItsWarningsAfterTheConsoleAndBeforeItsMessage) {
+    const std::string warnings = "w: one\r\nw: two\r\n";
+    const StopWarningsCase cases[] = {
+        {"line open", false, nullptr, "last record\r\n" + STOP + "\r\n", warnings,
+         "last record\r\n" + warnings + STOP + "\r\n"},
+        {"message", false, "* fatal *", "last record\r\n* fatal *\r\n\r\n", warnings,
+         "last record\r\n" + warnings + "* fatal *\r\n\r\n"},
+        // The unit's line is ended before the warnings, and not again at the closing.
+        {"a unit on standard error with its line open", true, nullptr,
+         "last record\r\n" + STOP + "\r\n", "listing\r\n" + warnings, ""},
+    };
+    for (const StopWarningsCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        MergedStreamsPlatform platform;
+        RecordIo io(platform);
+        std::vector<std::uint8_t> format = compileFormat("(A)");
+        int status = -1;
+        try {
+            if (c.listingOnErr) {
+                io.openUnit(7, "ERR", OpenStatus::UNKNOWN);
+                io.beginWrite(7, format);
+                io.putText(" listing");
+                io.endWrite();
+            }
+            io.beginWrite(6, format);
+            io.putText(" last record");
+            io.endWrite();
+            io.warnAtStop("w: one");
+            io.warnAtStop("w: two");
+            if (c.message) io.stopRun(c.message, 0);
+            io.stopRun();
+        } catch (const RunEnded& ended) {
+            status = ended.exitStatus;
+        }
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(firstDifference(c.console, platform.standardOutput), "");
+        EXPECT_EQ(firstDifference(c.errors, platform.standardError), "");
+        if (!c.merged.empty()) {
+            EXPECT_EQ(firstDifference(c.merged, platform.merged), "");
+        }
+    }
+}
+
+TEST(Units, WarningsAreDroppedByARunTimeErrorAndKeptByAConsoleThatFailsAtTheStop) {
+    {
+        EngineRun run;
+        int status = run([&](RecordIo& io) {
+            io.warnAtStop("w: dropped");
+            io.openUnit(9, "missing.dat", OpenStatus::OLD);
+        });
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(run.platform.standardError, report("F6416: OPEN(missing.dat)", "file not found"));
+    }
+    // A console that fails at the stop fails as at the closing, warnings or
+    // not: a lost one is reported after everything else, one on a full
+    // device with the closing's report.
+    const struct {
+        const char* what;
+        int error;
+        int status;
+        std::string endReport;
+    } consoles[] = {
+        {"lost", EPIPE, 1,
+         report("F6423: WRITE(CON)",
+                "console output lost (standard output closed or broken pipe)")},
+        {"full", ENOSPC, 1, report("F6422: CLOSE(CON)", "no space left on device")},
+    };
+    for (const auto& c : consoles) {
+        for (bool warned : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (warned ? ", warnings" : ", no warnings"));
+            EngineRun run;
+            run.platform.standardOutputLimit = 0;
+            run.platform.standardOutputError = c.error;
+            int status = run([&](RecordIo& io) {
+                run.record(6, " last record");
+                if (warned) io.warnAtStop("w: kept");
+            });
+            EXPECT_EQ(status, c.status);
+            EXPECT_EQ(run.platform.standardError,
+                      std::string(warned ? "w: kept\r\n" : "") + c.endReport);
+        }
+    }
+}
+
+TEST(Units, ASignalThatEndsAWaitOfTheClosingEndsTheRunAsASignalDoes) {
+    // The console's last output gives way to a signal at the normal stop and
+    // at the closing after a run-time error: the signal's report and status,
+    // after the run-time error's own report, and no report of a lost console.
+    for (bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "run-time error" : "normal stop");
+        EngineRun run;
+        run.platform.standardOutputLimit = 0;
+        run.platform.standardOutputError = EINTR;
+        run.platform.signalAtOutputFailure = 15;
+        run.addFile("data.txt", "x\n");
+        int status = run([&](RecordIo& io) {
+            io.openUnit(9, "data.txt", OpenStatus::OLD);
+            run.record(6, " last record");
+            if (failing) {
+                std::int32_t value = 0;
+                ItemDescriptor item = ItemDescriptor::integer(&value);
+                io.beginFreeRead(9, {&item, 1});
+            }
+        });
+        EXPECT_EQ(status, 143);
+        EXPECT_EQ(run.platform.standardError,
+                  (failing ? report("F6101: READ(data.txt)", "invalid INTEGER") : "") +
+                      report("F6424: CLOSE(CON)", "run interrupted by a signal"));
+    }
 }
 
 TEST(Units, ARunTimeErrorNamesTheStatementAndItsUnit) {

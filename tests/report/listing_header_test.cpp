@@ -10,7 +10,7 @@
 #include "analysis/comparison_distribution.h"
 #include "analysis/critical_values.h"
 #include "build_settings.h"
-#include "control/job_settings.h"
+#include "job/job_settings.h"
 #include "recordio/platform.h"
 #include "tests/report/report_harness.h"
 

@@ -1,6 +1,6 @@
 // A job's units in memory for the report and analysis tests: the console on
 // standard output, the listing and the results file as in-memory files, and
-// the bytes each of them should hold for a list of records.
+// the bytes the console should hold for a list of records.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "control/job_settings.h"
+#include "job/unit_plan.h"
 #include "recordio/memory_platform.h"
 #include "recordio/record_io.h"
 #include "tests/test_support.h"
@@ -19,33 +19,6 @@ namespace peltovar::testing {
 inline constexpr char LISTING_NAME[] = "OUT.LST";
 inline constexpr char RESULTS_NAME[] = "PELTOVAR.RES";
 inline constexpr char NORMAL_STOP[] = "Stop - Program terminated.";
-
-// `count` copies of `piece` (a code page 437 byte, for rules).
-inline std::string repeated(const std::string& piece, std::size_t count) {
-    std::string out;
-    for (std::size_t i = 0; i < count; ++i) out += piece;
-    return out;
-}
-
-inline std::string blanks(std::size_t count) { return std::string(count, ' '); }
-
-// Pads on the right to `width`.
-inline std::string padded(std::string text, std::size_t width) {
-    if (text.size() < width) text.append(width - text.size(), ' ');
-    return text;
-}
-
-// Right-justifies in `width` columns.
-inline std::string rightJustified(const std::string& text, std::size_t width) {
-    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
-}
-
-// A disk file's bytes: every character, CR LF after each record.
-inline std::string fileBytes(const std::vector<std::string>& records) {
-    std::string out;
-    for (const std::string& r : records) out += r + "\r\n";
-    return out;
-}
 
 // Standard output for records written to a fresh console, then a stop with
 // `stopMessage`: the first character of a record is carriage control (all
@@ -106,9 +79,5 @@ private:
     bool ended_ = false;
     int exitStatus_ = -1;
 };
-
-#define EXPECT_BYTES(expected, actual)                                  \
-    EXPECT_TRUE((expected) == (actual))                                 \
-        << ::peltovar::testing::firstDifference((expected), (actual))
 
 }  // namespace peltovar::testing

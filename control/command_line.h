@@ -1,0 +1,41 @@
+// The command line: the options, read the Linux way, and the arguments that
+// name the files the blank-name procedure takes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace peltovar {
+
+class Platform;
+
+// The exit status of a command line that is refused.
+inline constexpr int USAGE_EXIT_STATUS = 2;
+
+// What the command line asks for.
+struct CommandLine {
+    enum class Request { runJob, showHelp, showVersion, refuse };
+    Request request = Request::runJob;
+    // The arguments that are not options, in order.
+    std::vector<std::string> fileNames;
+    // The argument that was refused (request refuse).
+    std::string refused;
+};
+
+// Every argument that does not begin with "-", and every argument after "--",
+// is a file name. The options are read from left to right and the first one
+// that asks for something other than the job decides: --help, --version, or
+// any other argument beginning with "-", which is refused.
+CommandLine parseCommandLine(const std::vector<std::string>& arguments);
+
+// The platform's command-line arguments, parsed.
+CommandLine readCommandLine(Platform& platform);
+
+// Answers a command line that does not run the job, and opens no file: the
+// usage or the name and version on standard output, exit status 0; a refused
+// argument as one line on standard error, USAGE_EXIT_STATUS. When standard
+// output cannot be written, one line on standard error says so and the status
+// is 1.
+int answerCommandLine(Platform& platform, const CommandLine& line);
+
+}  // namespace peltovar

@@ -1,0 +1,60 @@
+// The warnings at the normal end of a run.
+#include "report/run_warnings.h"
+
+#include <string>
+
+#include "job/run_warnings.h"
+#include "recordio/record_io.h"
+
+namespace peltovar {
+
+namespace {
+
+const std::string PREFIX = "peltovar: warning: ";
+
+std::string number(std::int32_t value) { return std::to_string(value); }
+
+// A warning about the rows of `tally`: "row 7 has ..." for one row, "3 rows
+// have ..., the first being row 7" for more.
+std::string rowsHead(const RowTally& tally, const std::string& one, const std::string& many) {
+    if (tally.count == 1) return PREFIX + "row " + number(tally.firstRow) + " " + one;
+    return PREFIX + number(tally.count) + " rows " + many + ", the first being row " +
+           number(tally.firstRow);
+}
+
+std::string untestedReason(const RunWarnings& warnings) {
+    const std::string column = "column " + number(warnings.untestedColumn);
+    switch (warnings.untestedCause) {
+    case UntestedCause::ZERO_PROBABILITY:
+        return column + " has probability zero, so its expected frequency is zero";
+    case UntestedCause::ZERO_TOTAL:
+        return "its frequencies add up to zero, so every expected frequency is zero";
+    case UntestedCause::NEGATIVE_TOTAL:
+        return "its frequencies add up to less than zero, so an expected frequency is negative";
+    case UntestedCause::NEGATIVE_PROBABILITY:
+        return column + " has a negative probability, so its expected frequency is negative";
+    }
+    return {};
+}
+
+}  // namespace
+
+void writeRunWarnings(RecordIo& io, const RunWarnings& warnings) {
+    if (warnings.negativeFrequencies.count > 0) {
+        io.warnAtStop(rowsHead(warnings.negativeFrequencies, "has a negative frequency",
+                               "have a negative frequency"));
+    }
+    if (warnings.untestedRows.count > 0) {
+        const std::string verb = "could not be tested";
+        io.warnAtStop(rowsHead(warnings.untestedRows, verb, verb) + ": " +
+                      untestedReason(warnings));
+    }
+    if (warnings.rowsBeyondRowNumbers > 0) {
+        io.warnAtStop(PREFIX + "the table has " + number(warnings.rowsBeyondRowNumbers) +
+                      " rows: row numbers from " + number(LARGEST_SHOWN_ROW_NUMBER + 1) +
+                      " on show as *** in the listing, on the console and in PELTOVAR.RES, "
+                      "as does the number of rows in the job summary");
+    }
+}
+
+}  // namespace peltovar

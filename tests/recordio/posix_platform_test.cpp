@@ -1,0 +1,54 @@
+// The real platform's handling of the signals that end a run. Each case runs
+// in a child process of its own, since the platform takes the process's
+// signal handling over; an alarm ends a child that waits for ever.
+#include "recordio/posix_platform.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+using namespace peltovar;
+
+namespace {
+
+TEST(PosixPlatformDeathTest, FirstOfTwoSignalsIsTheOneKept) {
+    EXPECT_EXIT(
+        {
+            PosixPlatform platform(0, nullptr);
+            std::raise(SIGTERM);
+            std::raise(SIGINT);
+            std::_Exit(platform.pendingSignal());
+        },
+        ::testing::ExitedWithCode(SIGTERM), "");
+}
+
+// After a signal, a write to a pipe that has no room takes nothing and gives
+// up at once, and leaves the pipe as blocking as it was.
+TEST(PosixPlatformDeathTest, AfterASignalAWriteToAFullPipeDoesNotWait) {
+    EXPECT_EXIT(
+        {
+            ::alarm(5);
+            int ends[2];
+            if (::pipe(ends) != 0) std::_Exit(10);
+            ::fcntl(ends[1], F_SETFL, O_NONBLOCK);
+            const std::string block(4096, 'x');
+            while (::write(ends[1], block.data(), block.size()) > 0) {
+            }
+            ::fcntl(ends[1], F_SETFL, 0);
+            PosixPlatform platform(0, nullptr);
+            std::raise(SIGHUP);
+            int error = 0;
+            bool written = platform.writeBytes(ends[1], "abc", 3, error);
+            bool blocking = !(::fcntl(ends[1], F_GETFL) & O_NONBLOCK);
+            std::_Exit(!written && error == EAGAIN && blocking ? 0 : 11);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
