@@ -338,7 +338,12 @@ private:
     std::unique_ptr<UnitEntry> ownConsoleOut_;
     UnitEntry* consoleOut_ = nullptr;
     bool consoleShared_ = false;
-    bool stdoutIsTerminal_ = false;
+    bool stdoutIsTerminal_ = false;  // a character device
+    // Standard output is a terminal: console records are written out as they
+    // end, and the program's own text is translated for a UTF-8 locale. Any
+    // other output (a file, a pipe, the null device) gets the bytes as they
+    // are, collected and written out in blocks, before reads and at the end.
+    bool consoleWrittenPerRecord_ = false;
     // Standard input and output when they are redirected to a disk file.
     FileIdentity stdinFile_;
     FileIdentity stdoutFile_;
