@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <span>
 
 #include "recordio/edit_output.h"
@@ -28,17 +29,15 @@ const double LARGE[] = {12345.678,  987654.3,   1.0e7,      123456789.0, 1.0e15,
 const std::span<const double> VALUE_SETS[] = {RESIDUALS, EXPECTED, TIES, LARGE};
 const char* const VALUE_SET_NAMES[] = {"residuals", "expected", "ties", "large"};
 
-using FixedEditor = EditedField (*)(double, std::int32_t, std::int32_t, std::int32_t, bool, char*);
-
 // Arguments: width, decimals, value set.
-void editFixedFields(benchmark::State& state, FixedEditor edit) {
+void editFixedFields(benchmark::State& state, DigitRoute route) {
     const auto w = static_cast<std::int32_t>(state.range(0));
     const auto d = static_cast<std::int32_t>(state.range(1));
     const std::span<const double> values = VALUE_SETS[state.range(2)];
     char scratch[FIELD_SCRATCH_SIZE];
     for (auto _ : state) {
         for (double v : values) {
-            EditedField field = edit(v, w, d, 0, false, scratch);
+            EditedField field = editFixed(v, w, d, 0, false, std::end(scratch), route);
             benchmark::DoNotOptimize(field);
             benchmark::ClobberMemory();
         }
@@ -47,7 +46,7 @@ void editFixedFields(benchmark::State& state, FixedEditor edit) {
     state.SetLabel(VALUE_SET_NAMES[state.range(2)]);
 }
 
-void BM_EditFixed(benchmark::State& state) { editFixedFields(state, editFixed); }
+void BM_EditFixed(benchmark::State& state) { editFixedFields(state, DigitRoute::fast); }
 BENCHMARK(BM_EditFixed)
     ->ArgNames({"w", "d", "set"})
     ->ArgsProduct({{6}, {2}, {0, 1, 2, 3}})
@@ -56,9 +55,9 @@ BENCHMARK(BM_EditFixed)
     ->ArgsProduct({{6}, {3}, {0, 1, 2}})
     ->ArgsProduct({{5}, {2}, {0, 2}});
 
-// The same fields by the general layout alone, which editFixed's lean route
-// for these fields stands in for.
-void BM_EditFixedGeneral(benchmark::State& state) { editFixedFields(state, editFixedGeneral); }
+// The same fields by the digit generator's general conversion alone, which
+// its fast cases stand in for.
+void BM_EditFixedGeneral(benchmark::State& state) { editFixedFields(state, DigitRoute::general); }
 BENCHMARK(BM_EditFixedGeneral)
     ->ArgNames({"w", "d", "set"})
     ->ArgsProduct({{6}, {2}, {0, 1, 2, 3}})
@@ -73,7 +72,7 @@ void BM_EditInteger(benchmark::State& state) {
     char scratch[FIELD_SCRATCH_SIZE];
     for (auto _ : state) {
         for (std::int32_t v : INTEGERS) {
-            EditedField field = editInteger(v, w, 1, false, scratch);
+            EditedField field = editInteger(v, w, 1, false, std::end(scratch));
             benchmark::DoNotOptimize(field);
             benchmark::ClobberMemory();
         }
@@ -92,7 +91,7 @@ void BM_EditIntegerReport(benchmark::State& state) {
     char scratch[FIELD_SCRATCH_SIZE];
     for (auto _ : state) {
         for (std::int32_t v : REPORT_INTEGERS) {
-            EditedField field = editInteger(v, w, m, false, scratch);
+            EditedField field = editInteger(v, w, m, false, std::end(scratch));
             benchmark::DoNotOptimize(field);
             benchmark::ClobberMemory();
         }
@@ -125,11 +124,15 @@ std::array<double, 20> listValues(bool proportions) {
 // Argument: 1 for proportions, 0 for frequencies.
 void BM_ListDirectedDoubles20(benchmark::State& state) {
     const std::array<double, 20> values = listValues(state.range(0) != 0);
-    char out[20 * 24];
+    char record[20 * LIST_DOUBLE_WIDTH];
     for (auto _ : state) {
-        char* p = out;
-        for (double v : values) p += formatListDouble(v, p);
-        benchmark::DoNotOptimize(out);
+        char* end = record;
+        for (double v : values) {
+            end += LIST_DOUBLE_WIDTH;
+            EditedField field = editListDouble(v, end);
+            benchmark::DoNotOptimize(field);
+        }
+        benchmark::DoNotOptimize(record);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * 20);
@@ -139,11 +142,15 @@ BENCHMARK(BM_ListDirectedDoubles20)->ArgName("proportions")->Arg(1)->Arg(0);
 
 // The echo record of one keyboard row: 20 list-directed integers.
 void BM_ListDirectedIntegers20(benchmark::State& state) {
-    char out[20 * 11];
+    char record[20 * LIST_INTEGER_WIDTH];
     for (auto _ : state) {
-        char* p = out;
-        for (std::int32_t v = 0; v < 20; ++v) p += formatListInteger(v * 53 - 17, p);
-        benchmark::DoNotOptimize(out);
+        char* end = record;
+        for (std::int32_t v = 0; v < 20; ++v) {
+            end += LIST_INTEGER_WIDTH;
+            EditedField field = editListInteger(v * 53 - 17, end);
+            benchmark::DoNotOptimize(field);
+        }
+        benchmark::DoNotOptimize(record);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * 20);

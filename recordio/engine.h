@@ -1,5 +1,4 @@
-// The record I/O engine's state: the unit table with its console entries, the
-// statement under way, the formatter and the readers.
+// The record I/O engine's state: units, the statement under way, the formatter and the readers.
 #pragma once
 
 #include <cstdint>
@@ -74,30 +73,6 @@ struct UnitEntry {
 
 class RecordIoEngine;
 class LineEndTest;
-
-// Copies a few bytes without a library call: up to 16 as two overlapping
-// moves, more with memcpy.
-inline void copyBytes(char* to, const char* from, std::size_t n) {
-    if (n > 16) {
-        std::memcpy(to, from, n);
-    } else if (n >= 8) {
-        std::uint64_t a, b;
-        std::memcpy(&a, from, 8);
-        std::memcpy(&b, from + n - 8, 8);
-        std::memcpy(to, &a, 8);
-        std::memcpy(to + n - 8, &b, 8);
-    } else if (n >= 4) {
-        std::uint32_t a, b;
-        std::memcpy(&a, from, 4);
-        std::memcpy(&b, from + n - 4, 4);
-        std::memcpy(to, &a, 4);
-        std::memcpy(to + n - 4, &b, 4);
-    } else if (n > 0) {
-        to[0] = from[0];
-        to[n / 2] = from[n / 2];
-        to[n - 1] = from[n - 1];
-    }
-}
 
 // The input side of one unit, as the statement readers see it.
 class UnitInput final : public InputSource {
@@ -272,31 +247,59 @@ private:
             placeCharsSlowly(data, size, fromLiteral);
             return;
         }
-        copyBytes(record_.data() + recordNext_, data, static_cast<std::size_t>(size));
+        // A single character (a flag of the report, the blank before a
+        // list-directed value) is stored as it is.
+        if (size == 1) {
+            record_[static_cast<std::size_t>(recordNext_)] = *data;
+        } else {
+            std::memcpy(record_.data() + recordNext_, data, static_cast<std::size_t>(size));
+        }
         recordNext_ = end;
         if (end > recordLength_) recordLength_ = end;
     }
     void placeCharsSlowly(const char* data, std::int64_t size, bool fromLiteral);
     void placeBlanks(std::int64_t count);
+    // Where a field of width w ends in the record (grown first if it would
+    // not hold it): numeric fields are edited in place, so that their
+    // characters need no copying.
+    char* fieldEnd(std::int32_t w) {
+        const std::int64_t end = recordNext_ + (w > 0 ? w : 0);
+        if (end > recordRoom_) [[unlikely]]
+            growRecord(end);
+        return record_.data() + end;
+    }
     // An edited field: its leading blanks are pending blanks, which over
-    // characters already written (after a move left) leave them as they are.
+    // characters already written (after a move left) leave them as they are;
+    // its characters are copied unless they were edited in place.
     void placeField(const EditedField& field, std::int32_t w) {
-        if (field.asterisks) [[unlikely]] {
+        if (field.asterisks()) [[unlikely]] {
             placeAsterisks(w);
             return;
         }
         recordNext_ += field.leadingBlanks;
-        placeChars(field.text, field.length);
+        const auto offset = reinterpret_cast<std::uintptr_t>(field.text) -
+                            reinterpret_cast<std::uintptr_t>(record_.data());
+        if (offset != static_cast<std::uintptr_t>(recordNext_)) {
+            placeChars(field.text, field.length);
+            return;
+        }
+        if (field.length == 0) return;
+        const std::int64_t end = recordNext_ + field.length;
+        if (markLiterals_) [[unlikely]]
+            markPlaced(recordNext_, field.length, false);
+        recordNext_ = end;
+        if (end > recordLength_) recordLength_ = end;
     }
     void placeAsterisks(std::int32_t w);
     void growRecord(std::int64_t end);
     void markPlaced(std::int64_t at, std::int64_t size, bool fromLiteral);
     void clearRecord();
     void endOutputRecord(bool leftOpen);
-    void editItemElement(const ItemDescriptor& item, const char* element);
     void editIntegerValue(std::int32_t value, const void* bytes, std::int32_t size);
     void editRealValue(double value, const void* bytes, std::int32_t size);
     void editTextValue(const char* text, std::int32_t length);
+    void editLogicalValue(const char* element, std::int32_t size);
+    void placeHex(const void* bytes, std::int32_t size, std::int32_t w);
 
     // Formatted input.
     int readRecordChar();
@@ -335,7 +338,12 @@ private:
     std::unique_ptr<UnitEntry> ownConsoleOut_;
     UnitEntry* consoleOut_ = nullptr;
     bool consoleShared_ = false;
-    bool stdoutIsTerminal_ = false;
+    bool stdoutIsTerminal_ = false;  // a character device
+    // Standard output is a terminal: console records are written out as they
+    // end, and the program's own text is translated for a UTF-8 locale. Any
+    // other output (a file, a pipe, the null device) gets the bytes as they
+    // are, collected and written out in blocks, before reads and at the end.
+    bool consoleWrittenPerRecord_ = false;
     // Standard input and output when they are redirected to a disk file.
     FileIdentity stdinFile_;
     FileIdentity stdoutFile_;
@@ -371,7 +379,6 @@ private:
     std::vector<char> recordMarks_;
     bool markLiterals_ = false;
     bool translateConsole_ = false;
-    char scratch_[FIELD_SCRATCH_SIZE];
 
     // Console output collected for standard output.
     std::vector<char> consoleOutput_;

@@ -2,19 +2,10 @@
 #include "recordio/format_interpreter.h"
 
 #include <cstdint>
-#include <cstring>
 
 namespace peltovar {
 
 namespace {
-
-// Steps that no instruction byte gives: the end of the program's bytes, and a
-// jump to a step decoded before (where a reversion leads into the middle of
-// an instruction decoded otherwise, or back onto steps already decoded).
-constexpr std::uint8_t STEP_END = 32;
-constexpr std::uint8_t STEP_JUMP = 33;
-// The entry of a group whose passes have been unrolled into plain steps.
-constexpr std::uint8_t STEP_GROUP_ENTRY = 34;
 
 // Control instructions a statement may carry out without moving on (no
 // descriptor, literal or record end) before group passes that move nothing on
@@ -24,37 +15,18 @@ constexpr std::uint8_t STEP_GROUP_ENTRY = 34;
 // at once.)
 constexpr std::int64_t IDLE_LIMIT = std::int64_t{1} << 16;
 
-// Reads a program's bytes. Subtle: a program cut short (a hand-made or
-// damaged one) reads as zeros rather than past its end.
-struct ByteReader {
-    const std::uint8_t* bytes;
-    std::size_t size;
-    std::size_t at;
-
-    std::uint8_t byte() { return at < size ? bytes[at++] : 0; }
-    std::int32_t operand() {
-        std::uint8_t b = byte();
-        if (b != OPERAND_ESCAPE) [[likely]]
-            return static_cast<std::int8_t>(b);
-        std::uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= std::uint32_t{byte()} << (8 * i);
-        return static_cast<std::int32_t>(v);
-    }
-    std::uint16_t word() {
-        std::uint16_t lo = byte();
-        std::uint16_t hi = byte();
-        return static_cast<std::uint16_t>(lo | (hi << 8));
-    }
-};
-
 }  // namespace
 
 void FormatInterpreter::begin(FormatProgram program) {
-    const CacheEntry& e = decoded(program);
-    steps_ = stepsArena_.data() + e.stepsAt;
-    bytes_ = bytesArena_.data() + e.bytesAt;
+    if (program.steps().empty()) {
+        decodeSteps(program.bytes(), decodedSteps_);
+        steps_ = decodedSteps_.data();
+    } else {
+        steps_ = program.steps().data();
+    }
+    bytes_ = program.data();
     pc_ = 0;
-    inHand_ = DataDescriptor{};
+    inHand_ = nullptr;
     passesLeft_ = 0;
     depth_ = 0;
     idle_ = 0;
@@ -63,223 +35,51 @@ void FormatInterpreter::begin(FormatProgram program) {
     blankZero_ = false;
 }
 
-void FormatInterpreter::emptyCache() {
-    for (CacheEntry& e : cache_) e = CacheEntry{};
-    bytesUsed_ = 0;
-    stepsArena_.clear();
-}
-
-FormatInterpreter::CacheEntry& FormatInterpreter::decoded(FormatProgram program) {
-    // The set depends on the program's place within its page and its size
-    // only, which stay the same from run to run.
-    const auto key = reinterpret_cast<std::uintptr_t>(program.data());
-    const std::size_t set = (((key & 0xFFF) >> 3) ^ program.size()) % CACHE_SETS;
-    CacheEntry* ways = &cache_[set * CACHE_WAYS];
-    ++uses_;
-    CacheEntry* victim = ways;
-    for (int i = 0; i < CACHE_WAYS; ++i) {
-        CacheEntry& e = ways[i];
-        // The same storage may hold another program by now (the user's format
-        // is compiled afresh for every row): the bytes decide.
-        if (e.lastUse != 0 && e.source == program.data() && e.size == program.size() &&
-            (program.empty() ||
-             std::memcmp(bytesArena_.data() + e.bytesAt, program.data(), program.size()) == 0)) {
-            e.lastUse = uses_;
-            return e;
-        }
-        if (e.lastUse < victim->lastUse) victim = &e;
-    }
-    if (bytesArena_.empty()) {
-        bytesArena_.resize(BYTES_ARENA_SIZE);
-        stepsArena_.reserve(STEPS_ARENA_SIZE);
-    }
-    if (bytesUsed_ + program.size() > bytesArena_.size() || stepsArena_.size() >= STEPS_ARENA_SIZE) {
-        emptyCache();
-        victim = ways;
-        if (program.size() > bytesArena_.size()) bytesArena_.resize(program.size());
-    }
-    victim->source = program.data();
-    victim->size = program.size();
-    victim->bytesAt = bytesUsed_;
-    victim->stepsAt = stepsArena_.size();
-    victim->lastUse = uses_;
-    if (!program.empty()) std::memcpy(bytesArena_.data() + bytesUsed_, program.data(), program.size());
-    bytesUsed_ += program.size();
-    decode(victim->bytesAt, victim->size);
-    return *victim;
-}
-
-void FormatInterpreter::decode(std::size_t bytesAt, std::size_t size) {
-    const std::size_t first = stepsArena_.size();
-    decodeBase_ = first;
-    stepAt_.assign(size + 1, -1);
-    decodeFrom(bytesAt, size, 0);
-    // Each reversion point is decoded where it leads; the steps this adds are
-    // looked at in turn, so that their own ends are resolved too.
-    for (std::size_t i = first; i < stepsArena_.size(); ++i) {
-        const FormatStep& s = stepsArena_[i];
-        if (s.code == FORMAT_END && s.descriptor.d != 0) {
-            std::uint32_t target =
-                decodeFrom(bytesAt, size, static_cast<std::size_t>(s.descriptor.w));
-            stepsArena_[i].link = target;
-        }
-    }
-}
-
-namespace {
-
-// Decodes the instruction at r into s; true when it ends a chain of steps.
-bool decodeInstruction(ByteReader& r, FormatStep& s) {
-    const std::uint8_t byte = r.byte();
-    const std::uint8_t code = byte & OPCODE_MASK;
-    const int operandCount = byte >> OPERAND_COUNT_SHIFT;
-    std::int32_t operands[3] = {0, 1, 2};
-    if (byte & REPEAT_FLAG) s.repeat = r.operand();
-    for (int i = 0; i < operandCount; ++i) operands[i] = r.operand();
-    s.code = code;
-    s.descriptor = DataDescriptor{code, operands[0], operands[1], operands[2]};
-    switch (code) {
-    case LITERAL: {
-        std::size_t length = s.repeat > 0 ? static_cast<std::size_t>(s.repeat) : 0;
-        if (length > r.size - r.at) length = r.size - r.at;
-        s.link = static_cast<std::uint32_t>(r.at);
-        s.repeat = static_cast<std::int32_t>(length);
-        r.at += length;
-        return false;
-    }
-    case FORMAT_END: {
-        // The reversion point lies `word` bytes before the word; word 0
-        // (or one pointing before the program) means no reversion.
-        const std::size_t wordAt = r.at;
-        const std::uint16_t word = r.word();
-        const bool reverts = word != 0 && word <= wordAt;
-        s.descriptor.w = reverts ? static_cast<std::int32_t>(wordAt - word) : 0;
-        s.descriptor.d = reverts ? 1 : 0;
-        return true;
-    }
-    case FORMAT_ERROR: s.link = r.word(); return false;
-    default: return false;
-    }
-}
-
-// Steps an unrolled group may take at most.
-constexpr int UNROLL_LIMIT = 96;
-
-// The passes of a group that holds nothing but data descriptors and literals
-// (such as 6(F6.2,A)) as one run of steps, or 0 when the group is another
-// kind or too long for that. `body` is where the group's first instruction
-// lies; `after` is set to the offset after its GROUP_CLOSE.
-int unrolledSteps(const std::uint8_t* bytes, std::size_t size, std::size_t body,
-                  std::int32_t repeat, std::size_t& after) {
-    ByteReader r{bytes, size, body};
-    int count = 0;
-    for (;;) {
-        if (r.at >= size) return 0;
-        FormatStep s;
-        decodeInstruction(r, s);
-        if (s.code == GROUP_CLOSE) break;
-        if (!isDataDescriptor(s.code) && s.code != LITERAL) return 0;
-        ++count;
-    }
-    const std::int64_t passes = repeat > 1 ? repeat : 1;
-    if (count == 0 || passes * count > UNROLL_LIMIT) return 0;
-    after = r.at;
-    return static_cast<int>(passes);
-}
-
-}  // namespace
-
-std::uint32_t FormatInterpreter::decodeFrom(std::size_t bytesAt, std::size_t size,
-                                            std::size_t offset) {
-    // Step numbers count from the program's first step, decodeBase_.
-    std::vector<FormatStep>& steps = stepsArena_;
-    auto here = [&] { return static_cast<std::int32_t>(steps.size() - decodeBase_); };
-    if (offset < size && stepAt_[offset] >= 0) return static_cast<std::uint32_t>(stepAt_[offset]);
-    const auto first = static_cast<std::uint32_t>(here());
-    // Groups are unrolled only on the chain from the program's start, which
-    // is the whole of every program the compiler writes.
-    const bool mayUnroll = offset == 0;
-    ByteReader r{bytesArena_.data() + bytesAt, size, offset};
-    for (;;) {
-        FormatStep s;
-        if (r.at >= size) {
-            s.code = STEP_END;
-            steps.push_back(s);
-            break;
-        }
-        if (stepAt_[r.at] >= 0) {
-            s.code = STEP_JUMP;
-            s.link = static_cast<std::uint32_t>(stepAt_[r.at]);
-            steps.push_back(s);
-            break;
-        }
-        stepAt_[r.at] = here();
-        const bool chainEnds = decodeInstruction(r, s);
-        std::size_t after = 0;
-        const int passes =
-            mayUnroll && s.code == GROUP_OPEN ? unrolledSteps(r.bytes, size, r.at, s.repeat, after)
-                                              : 0;
-        if (passes > 0) {
-            // The group's entry still counts against the nesting limit; its
-            // passes follow one after another. No offset inside it is
-            // recorded: a reversion into its middle (never written by the
-            // compiler) decodes the bytes afresh from there.
-            s.code = STEP_GROUP_ENTRY;
-            steps.push_back(s);
-            for (int pass = 0; pass < passes; ++pass) {
-                ByteReader body{r.bytes, size, r.at};
-                while (body.at < after) {
-                    FormatStep b;
-                    decodeInstruction(body, b);
-                    if (b.code != GROUP_CLOSE) steps.push_back(b);
-                }
-            }
-            r.at = after;
-            continue;
-        }
-        steps.push_back(s);
-        if (chainEnds) break;
-    }
-    return first;
-}
-
 FormatInterpreter::Stop FormatInterpreter::scan(FormatActions& actions, bool finalScan,
                                                 bool& noAdvanceSeen) {
     int reversions = 0;
-    const FormatStep* steps = steps_;
+    const FormatStep* const steps = steps_;
+    // The position and the counters are kept here during the scan and stored
+    // when it stops.
+    std::size_t pc = pc_;
+    std::int64_t idle = idle_;
+    std::uint64_t progress = progress_;
+    auto stop = [&](std::size_t at, Stop how) {
+        pc_ = at;
+        idle_ = idle;
+        progress_ = progress;
+        return how;
+    };
     for (;;) {
-        ++idle_;
-        const std::size_t at = pc_++;
+        ++idle;
+        const std::size_t at = pc++;
         const FormatStep& s = steps[at];
         const std::uint8_t code = s.code;
         if (isDataDescriptor(code)) {
-            if (finalScan) {
-                pc_ = at;
-                return Stop::descriptor;
-            }
-            inHand_ = s.descriptor;
+            if (finalScan) return stop(at, Stop::descriptor);
+            inHand_ = &s.descriptor;
             passesLeft_ = s.repeat;
-            ++progress_;
-            return Stop::descriptor;
+            ++progress;
+            return stop(pc, Stop::descriptor);
         }
         switch (code) {
-        case STEP_END: pc_ = at; return Stop::end;
+        case STEP_END: return stop(at, Stop::end);
         case STEP_JUMP:
-            --idle_;
-            pc_ = s.link;
+            --idle;
+            pc = s.link;
             break;
         case STEP_GROUP_ENTRY:
             if (depth_ >= MAX_GROUP_DEPTH + 1) actions.formatError(986);
             break;
         case LITERAL:
-            ++progress_;
-            idle_ = 0;
+            ++progress;
+            idle = 0;
             actions.literal(bytes_ + s.link, s.repeat);
             break;
         case SCALE: scale_ = s.repeat; break;
         case GROUP_OPEN:
             if (depth_ >= MAX_GROUP_DEPTH + 1) actions.formatError(986);
-            groups_[depth_++] = GroupEntry{pc_, s.repeat, progress_, actions.tabPosition(), false};
+            groups_[depth_++] = GroupEntry{pc, s.repeat, progress, actions.tabPosition(), false};
             break;
         case GROUP_CLOSE:
             if (depth_ > 0) {
@@ -288,7 +88,7 @@ FormatInterpreter::Stop FormatInterpreter::scan(FormatActions& actions, bool fin
                     --depth_;
                     break;
                 }
-                if (g.progressMark == progress_) {
+                if (g.progressMark == progress) {
                     // A pass that handed out nothing, placed nothing and ended no
                     // record: every further pass does the same again.
                     if (!g.leftOrAbsolute) {
@@ -302,23 +102,23 @@ FormatInterpreter::Stop FormatInterpreter::scan(FormatActions& actions, bool fin
                         --depth_;
                         break;
                     }
-                    if (idle_ > IDLE_LIMIT) {
+                    if (idle > IDLE_LIMIT) {
                         --depth_;
                         break;
                     }
                 }
-                g.progressMark = progress_;
+                g.progressMark = progress;
                 g.startTab = actions.tabPosition();
-                pc_ = g.restart;
+                pc = g.restart;
             }
             break;
         case SLASH:
-            ++progress_;
-            idle_ = 0;
+            ++progress;
+            idle = 0;
             actions.newRecord();
             break;
         case COLON:
-            if (finalScan) return Stop::colon;
+            if (finalScan) return stop(pc, Stop::colon);
             break;
         case SIGN_PLUS: plusSigns_ = true; break;
         case SIGN_DEFAULT: plusSigns_ = false; break;
@@ -336,20 +136,19 @@ FormatInterpreter::Stop FormatInterpreter::scan(FormatActions& actions, bool fin
         case TAB_RIGHT: actions.tabRight(s.descriptor.w); break;
         case FORMAT_END:
             // The end stays where it is until reverted.
-            pc_ = at;
-            if (finalScan || s.descriptor.d == 0) return Stop::end;
+            if (finalScan || !s.reverts) return stop(at, Stop::end);
             // Subtle: a second reversion within one hand-out means the reverted
             // part holds no data descriptor; stop instead of looping.
-            if (++reversions > 1) return Stop::end;
-            ++progress_;
+            if (++reversions > 1) return stop(at, Stop::end);
+            ++progress;
             actions.newRecord();
             depth_ = 0;
-            pc_ = s.link;
+            pc = s.link;
             break;
         case FORMAT_ERROR:
             if (s.link >= 980 && s.link <= 992) actions.formatError(6000 + static_cast<int>(s.link));
             break;
-        default: break;  // codes that are never produced are passed over
+        default: PELTOVAR_ASSERT(false, "a decoded step has a code of the byte code");
         }
     }
 }

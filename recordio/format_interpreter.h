@@ -1,24 +1,12 @@
-// The interpreter of a FormatProgram: hands out data descriptors, runs the
-// control instructions through a narrow interface, reverts, and makes the final
-// scan. The output and the input side drive the same loop.
+// The interpreter of a FormatProgram, which the output and the input side drive alike.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
 #include "recordio/format_program.h"
 
 namespace peltovar {
-
-// A data descriptor with its operands (absent operands take their defaults:
-// first 0, second 1, third 2).
-struct DataDescriptor {
-    std::uint8_t code = 0;
-    std::int32_t w = 0;
-    std::int32_t d = 1;
-    std::int32_t e = 2;
-};
 
 // What the control instructions do; implemented by the output side, the input
 // side and test fakes.
@@ -40,41 +28,32 @@ public:
     [[noreturn]] virtual void formatError(int number) = 0;
 };
 
-// One instruction of a program, decoded: its code, repeat field (1 when
-// absent) and operands, and `link`: for LITERAL the offset of its text in the
-// program, for FORMAT_END the step reverted to, for FORMAT_ERROR its word, for
-// a jump the step it leads to.
-struct FormatStep {
-    std::uint8_t code = 0;
-    std::int32_t repeat = 1;
-    DataDescriptor descriptor;  // code and operands
-    std::uint32_t link = 0;
-};
-
+// Hands out data descriptors, runs the control instructions through
+// FormatActions, reverts, and makes the final scan at a statement's end.
 class FormatInterpreter {
 public:
     // Starts a statement with the program (state as at statement start). A
-    // program is decoded into steps the first time it is met and the steps
-    // are kept, so that a program written again and again is decoded once.
+    // program built into the executable brings its steps; any other is
+    // decoded here, into storage that is kept for the next one.
     void begin(FormatProgram program);
 
     // The descriptor for the next item, or nullptr when the format offers
     // none (the end reached with reversion word 0): the item fails its type
     // check. The descriptor stays valid until the next call.
     const DataDescriptor* next(FormatActions& actions) {
-        if (--passesLeft_ > 0) return &inHand_;
+        if (--passesLeft_ > 0) return inHand_;
         const FormatStep& s = steps_[pc_];
         if (isDataDescriptor(s.code)) {
             // The usual case: the next step is a descriptor.
             ++pc_;
             ++idle_;
-            inHand_ = s.descriptor;
+            inHand_ = &s.descriptor;
             passesLeft_ = s.repeat;
             ++progress_;
-            return &inHand_;
+            return inHand_;
         }
         bool noAdvance = false;
-        return scan(actions, false, noAdvance) == Stop::descriptor ? &inHand_ : nullptr;
+        return scan(actions, false, noAdvance) == Stop::descriptor ? inHand_ : nullptr;
     }
     bool nextDescriptor(FormatActions& actions, DataDescriptor& out) {
         const DataDescriptor* d = next(actions);
@@ -95,37 +74,13 @@ private:
     enum class Stop { descriptor, colon, end };
     Stop scan(FormatActions& actions, bool finalScan, bool& noAdvanceSeen);
 
-    // Decoded programs live in two arenas, filled from the start and emptied
-    // all at once when a program does not fit, so that decoding allocates
-    // nothing once they are big enough, whichever programs come and go.
-    struct CacheEntry {
-        const std::uint8_t* source = nullptr;
-        std::size_t size = 0;
-        std::size_t bytesAt = 0;  // the program's bytes in bytesArena_
-        std::size_t stepsAt = 0;  // its steps in stepsArena_
-        std::uint64_t lastUse = 0;  // 0: the entry is empty
-    };
-    CacheEntry& decoded(FormatProgram program);
-    void decode(std::size_t bytesAt, std::size_t size);
-    std::uint32_t decodeFrom(std::size_t bytesAt, std::size_t size, std::size_t offset);
-    void emptyCache();
-
-    static constexpr int CACHE_SETS = 64;
-    static constexpr int CACHE_WAYS = 4;
-    static constexpr std::size_t BYTES_ARENA_SIZE = 1 << 13;
-    static constexpr std::size_t STEPS_ARENA_SIZE = 1 << 11;
-    std::array<CacheEntry, CACHE_SETS * CACHE_WAYS> cache_;
-    std::uint64_t uses_ = 0;
-    std::vector<std::uint8_t> bytesArena_;
-    std::size_t bytesUsed_ = 0;
-    std::vector<FormatStep> stepsArena_;  // its size is the number of steps in use
-    std::vector<std::int32_t> stepAt_;    // decoding scratch: byte offset -> step
-    std::size_t decodeBase_ = 0;          // the first step of the program being decoded
+    // The steps of the last program decoded here.
+    std::vector<FormatStep> decodedSteps_;
 
     const FormatStep* steps_ = nullptr;
     const std::uint8_t* bytes_ = nullptr;
     std::size_t pc_ = 0;
-    DataDescriptor inHand_;
+    const DataDescriptor* inHand_ = nullptr;  // in the program's steps
     std::int64_t passesLeft_ = 0;
     struct GroupEntry {
         std::size_t restart;

@@ -1,19 +1,21 @@
-// The byte code of a compiled format: instruction codes, operand encoding, decoding.
+// The byte code of a compiled format: codes and operands, its one decoder, its decoded steps.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
+
+#include "recordio/invariant.h"
 
 namespace peltovar {
 
-// A compiled format: an immutable sequence of instruction bytes. Each
-// instruction is one byte (code in bits 0-4, bit 5 set when a repeat field
-// comes first, bits 6-7 the number of further operands), then its operands,
-// each one signed byte or the escape byte 127 followed by four bytes of a
-// little-endian 32-bit value; LITERAL is followed by its text, FORMAT_END and
-// FORMAT_ERROR by a 16-bit little-endian word.
-using FormatProgram = std::span<const std::uint8_t>;
+// The byte code: each instruction is one byte (code in bits 0-4, bit 5 set
+// when a repeat field comes first, bits 6-7 the number of further operands),
+// then its operands, each one signed byte or the escape byte 127 followed by
+// four bytes of a little-endian 32-bit value; LITERAL is followed by its text,
+// FORMAT_END and FORMAT_ERROR by a 16-bit little-endian word. FormatProgram
+// (below) holds a program's bytes.
 
 enum FormatOpCode : std::uint8_t {
     LITERAL = 2,
@@ -55,9 +57,288 @@ inline constexpr bool isDataDescriptor(std::uint8_t code) {
     return code >= EDIT_A && code <= EDIT_Z;
 }
 
+// The codes of the byte code; 0, 1, 4, 5, 15, 16, 17 and 20 are none.
+inline constexpr bool isInstructionCode(std::uint8_t code) {
+    return code == LITERAL || code == SCALE || (code >= EDIT_A && code <= GROUP_OPEN) ||
+           code == SLASH || code == COLON || (code >= SIGN_PLUS && code <= FORMAT_ERROR);
+}
+
 inline constexpr std::uint8_t makeInstructionByte(std::uint8_t code, bool repeat, int operands) {
     return static_cast<std::uint8_t>(code | (repeat ? REPEAT_FLAG : 0) |
                                      (operands << OPERAND_COUNT_SHIFT));
 }
+
+// A data descriptor with its operands (absent operands take their defaults:
+// first 0, second 1, third 2).
+struct DataDescriptor {
+    std::uint8_t code = 0;
+    std::int32_t w = 0;
+    std::int32_t d = 1;
+    std::int32_t e = 2;
+};
+
+// One instruction of a program, decoded.
+struct FormatInstruction {
+    std::uint8_t code = 0;
+    bool hasRepeat = false;
+    std::int32_t repeat = 1;  // the repeat field; 1 when absent
+    int operandCount = 0;     // operands after the repeat field, 0 to 3
+    DataDescriptor descriptor;  // the code and the operands, absent ones at their defaults
+    std::size_t offset = 0;   // where the instruction byte lies
+    std::size_t next = 0;     // just after the instruction with its text or word
+    // LITERAL: where its text lies in the program, and its length.
+    std::size_t literalOffset = 0;
+    std::size_t literalLength = 0;
+    // FORMAT_END: whether the format reverts, and to which offset.
+    bool reverts = false;
+    std::size_t reversionOffset = 0;
+    // FORMAT_END and FORMAT_ERROR: the word as written (for FORMAT_ERROR the error number).
+    std::uint16_t word = 0;
+};
+
+// Decodes the instruction at `offset`. A program that is cut short (the
+// offset at its end, or operands, text or word running past it), that holds a
+// code outside the byte code, or whose reversion point lies before its start
+// is a broken invariant: every program comes from the compiler.
+[[gnu::always_inline]] constexpr FormatInstruction
+decodeInstruction(std::span<const std::uint8_t> bytes, std::size_t offset) {
+    PELTOVAR_ASSERT(offset < bytes.size(),
+                    "a format program ends with FORMAT_END or an error mark");
+    FormatInstruction ins;
+    ins.offset = offset;
+    std::size_t at = offset;
+    const std::uint8_t byte = bytes[at++];
+    ins.code = byte & OPCODE_MASK;
+    PELTOVAR_ASSERT(isInstructionCode(ins.code),
+                    "a format program holds only codes of the byte code");
+    auto operand = [&]() {
+        PELTOVAR_ASSERT(at < bytes.size(), "a format program's operands lie inside it");
+        const std::uint8_t first = bytes[at++];
+        if (first != OPERAND_ESCAPE) [[likely]]
+            return static_cast<std::int32_t>(static_cast<std::int8_t>(first));
+        PELTOVAR_ASSERT(bytes.size() - at >= 4, "a format program's operands lie inside it");
+        std::uint32_t value = 0;
+        for (int i = 0; i < 4; ++i) value |= std::uint32_t{bytes[at++]} << (8 * i);
+        return static_cast<std::int32_t>(value);
+    };
+    auto word = [&]() {
+        PELTOVAR_ASSERT(bytes.size() - at >= 2, "a format program's last word lies inside it");
+        const auto value = static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+        at += 2;
+        return value;
+    };
+    ins.hasRepeat = (byte & REPEAT_FLAG) != 0;
+    if (ins.hasRepeat) ins.repeat = operand();
+    ins.operandCount = byte >> OPERAND_COUNT_SHIFT;
+    std::int32_t operands[3] = {0, 1, 2};
+    for (int i = 0; i < ins.operandCount; ++i) operands[i] = operand();
+    ins.descriptor = DataDescriptor{ins.code, operands[0], operands[1], operands[2]};
+    switch (ins.code) {
+    case LITERAL:
+        PELTOVAR_ASSERT(ins.hasRepeat && ins.repeat >= 0 &&
+                            static_cast<std::size_t>(ins.repeat) <= bytes.size() - at,
+                        "a literal's text lies inside its format program");
+        ins.literalOffset = at;
+        ins.literalLength = static_cast<std::size_t>(ins.repeat);
+        at += ins.literalLength;
+        break;
+    case FORMAT_END: {
+        // The reversion point lies `word` bytes before the word; 0: none.
+        const std::size_t wordAt = at;
+        ins.word = word();
+        ins.reverts = ins.word != 0;
+        PELTOVAR_ASSERT(ins.word <= wordAt, "a format's reversion point lies inside its program");
+        ins.reversionOffset = ins.reverts ? wordAt - ins.word : 0;
+        break;
+    }
+    case FORMAT_ERROR: ins.word = word(); break;
+    default: break;
+    }
+    ins.next = at;
+    return ins;
+}
+
+// Every instruction of a program from its first byte to its last, in order.
+std::vector<FormatInstruction> instructionsOf(std::span<const std::uint8_t> bytes);
+
+// Steps that no instruction byte gives: the end of the program's bytes (after
+// an error mark whose word is skipped), a jump to a step decoded before (where
+// a reversion leads into the middle of an instruction or a group decoded
+// otherwise), and the entry of a group whose passes follow as plain steps.
+inline constexpr std::uint8_t STEP_END = 32;
+inline constexpr std::uint8_t STEP_JUMP = 33;
+inline constexpr std::uint8_t STEP_GROUP_ENTRY = 34;
+
+// One step of a decoded program, as the interpreter runs it.
+struct FormatStep {
+    std::uint8_t code = 0;      // an instruction code or a step code above
+    bool reverts = false;       // FORMAT_END: the format has a reversion point
+    std::int32_t repeat = 1;    // the repeat field; for LITERAL the text's length
+    DataDescriptor descriptor;  // the code and the operands
+    // LITERAL: the text's offset in the program; FORMAT_END: the step reverted
+    // to; FORMAT_ERROR: its word; STEP_JUMP: the step it leads to.
+    std::uint32_t link = 0;
+    // The instruction's offset in the program; NO_OFFSET for the steps of an
+    // unrolled group's passes and for the step codes.
+    std::uint32_t offset = NO_OFFSET;
+    static constexpr std::uint32_t NO_OFFSET = 0xFFFFFFFF;
+};
+
+namespace step_decoding {
+
+// Steps an unrolled group may take at most.
+inline constexpr int UNROLL_LIMIT = 96;
+
+constexpr FormatStep stepOf(const FormatInstruction& ins) {
+    FormatStep s;
+    s.code = ins.code;
+    s.repeat = ins.repeat;
+    s.descriptor = ins.descriptor;
+    s.offset = static_cast<std::uint32_t>(ins.offset);
+    switch (ins.code) {
+    case LITERAL:
+        s.link = static_cast<std::uint32_t>(ins.literalOffset);
+        s.repeat = static_cast<std::int32_t>(ins.literalLength);
+        break;
+    case FORMAT_END:
+        s.reverts = ins.reverts;
+        s.link = static_cast<std::uint32_t>(ins.reversionOffset);  // made a step number later
+        break;
+    case FORMAT_ERROR: s.link = ins.word; break;
+    default: break;
+    }
+    return s;
+}
+
+// The passes of a group that holds nothing but data descriptors and literals
+// (such as 6(F6.2,A)), to be laid out as one run of steps; 0 when the group
+// is another kind or too long for that. `body` is where the group's first
+// instruction lies; `after` is set to the offset after its GROUP_CLOSE.
+constexpr int unrolledPasses(std::span<const std::uint8_t> bytes, std::size_t body,
+                             std::int32_t repeat, std::size_t& after) {
+    int count = 0;
+    std::size_t at = body;
+    for (;;) {
+        const FormatInstruction ins = decodeInstruction(bytes, at);
+        at = ins.next;
+        if (ins.code == GROUP_CLOSE) break;
+        if (!isDataDescriptor(ins.code) && ins.code != LITERAL) return 0;
+        ++count;
+    }
+    const std::int64_t passes = repeat > 1 ? repeat : 1;
+    if (count == 0 || passes * count > UNROLL_LIMIT) return 0;
+    after = at;
+    return static_cast<int>(passes);
+}
+
+// The step decoded from the instruction at `offset`, or -1.
+constexpr std::int64_t stepAt(const std::vector<FormatStep>& steps, std::size_t offset) {
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (steps[i].offset == offset) return static_cast<std::int64_t>(i);
+    }
+    return -1;
+}
+
+// Appends the steps of the instructions from `offset` on, up to the end
+// code, and returns the first one's number. The chain from the program's
+// start unrolls its groups; a chain from a reversion point ends in a jump
+// where it meets an instruction decoded before.
+constexpr std::uint32_t appendChain(std::span<const std::uint8_t> bytes, std::size_t offset,
+                                    std::vector<FormatStep>& steps) {
+    const auto first = static_cast<std::uint32_t>(steps.size());
+    const bool fromStart = offset == 0;
+    for (std::size_t at = offset;;) {
+        if (!fromStart) {
+            if (const std::int64_t decoded = stepAt(steps, at); decoded >= 0) {
+                FormatStep jump;
+                jump.code = STEP_JUMP;
+                jump.link = static_cast<std::uint32_t>(decoded);
+                steps.push_back(jump);
+                return first;
+            }
+        }
+        const FormatInstruction ins = decodeInstruction(bytes, at);
+        at = ins.next;
+        FormatStep s = stepOf(ins);
+        std::size_t after = 0;
+        const int passes = fromStart && ins.code == GROUP_OPEN
+                               ? unrolledPasses(bytes, at, ins.repeat, after)
+                               : 0;
+        if (passes > 0) {
+            // The group's entry still counts against the nesting limit.
+            s.code = STEP_GROUP_ENTRY;
+            steps.push_back(s);
+            for (int pass = 0; pass < passes; ++pass) {
+                for (std::size_t b = at; b < after;) {
+                    const FormatInstruction body = decodeInstruction(bytes, b);
+                    b = body.next;
+                    FormatStep bodyStep = stepOf(body);
+                    bodyStep.offset = FormatStep::NO_OFFSET;
+                    if (body.code != GROUP_CLOSE) steps.push_back(bodyStep);
+                }
+            }
+            at = after;
+            continue;
+        }
+        steps.push_back(s);
+        if (ins.code == FORMAT_END) return first;
+        if (ins.code == FORMAT_ERROR && at == bytes.size()) {
+            // The compiler's error mark ends its program; only a word that is
+            // no error number (and is skipped) leads past it.
+            FormatStep end;
+            end.code = STEP_END;
+            steps.push_back(end);
+            return first;
+        }
+    }
+}
+
+}  // namespace step_decoding
+
+// Decodes a whole program into `steps` (cleared first; its storage is
+// reused): the steps from its start, then those of each reversion point that
+// is not already a step of its own. A malformed program is a broken
+// invariant (decodeInstruction).
+constexpr void decodeSteps(std::span<const std::uint8_t> bytes, std::vector<FormatStep>& steps) {
+    steps.clear();
+    step_decoding::appendChain(bytes, 0, steps);
+    // The steps that resolving a reversion adds are looked at in turn, so
+    // that their own end codes are resolved too.
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (steps[i].code != FORMAT_END || !steps[i].reverts) continue;
+        const std::size_t target = steps[i].link;
+        const std::int64_t decoded = step_decoding::stepAt(steps, target);
+        steps[i].link = decoded >= 0 ? static_cast<std::uint32_t>(decoded)
+                                     : step_decoding::appendChain(bytes, target, steps);
+    }
+}
+
+// A compiled format: its bytes (the byte code above) and, for a program built
+// into the executable, its steps, decoded when the program was built. A
+// program without steps is decoded when a statement begins with it. A
+// FormatProgram only refers to storage that its owner keeps.
+class FormatProgram {
+public:
+    constexpr FormatProgram() = default;
+    constexpr FormatProgram(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    constexpr FormatProgram(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+    constexpr FormatProgram(std::span<const std::uint8_t> bytes, std::span<const FormatStep> steps)
+        : bytes_(bytes), steps_(steps) {}
+
+    constexpr std::span<const std::uint8_t> bytes() const { return bytes_; }
+    // Empty when the program has not been decoded.
+    constexpr std::span<const FormatStep> steps() const { return steps_; }
+
+    constexpr const std::uint8_t* data() const { return bytes_.data(); }
+    constexpr std::size_t size() const { return bytes_.size(); }
+    constexpr bool empty() const { return bytes_.empty(); }
+    constexpr const std::uint8_t* begin() const { return bytes_.data(); }
+    constexpr const std::uint8_t* end() const { return bytes_.data() + bytes_.size(); }
+    constexpr std::uint8_t operator[](std::size_t i) const { return bytes_[i]; }
+
+private:
+    std::span<const std::uint8_t> bytes_;
+    std::span<const FormatStep> steps_;
+};
 
 }  // namespace peltovar

@@ -35,6 +35,9 @@ public:
     virtual ~Platform() = default;
 
     virtual bool isCharacterDevice(int handle) = 0;
+    // Whether the handle is a terminal: a character device someone watches
+    // (the null device and other devices are not).
+    virtual bool isTerminal(int handle) { return isCharacterDevice(handle); }
     // Reads up to `size` bytes; returns the count, 0 at end of data, -1 on
     // failure. A read that waits gives way to a signal that asks the run to
     // end (see pendingSignal): it fails with EINTR.

@@ -95,6 +95,8 @@ bool PosixPlatform::isCharacterDevice(int handle) {
     return fstat(handle, &st) == 0 && S_ISCHR(st.st_mode);
 }
 
+bool PosixPlatform::isTerminal(int handle) { return isatty(handle) == 1; }
+
 bool PosixPlatform::mayWait(int handle) {
     const std::size_t index = static_cast<std::size_t>(handle);
     if (index >= handleWaits_.size()) handleWaits_.resize(index + 1, HandleWaits::unknown);

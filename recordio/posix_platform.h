@@ -14,6 +14,7 @@ public:
     PosixPlatform(int argc, char** argv);
 
     bool isCharacterDevice(int handle) override;
+    bool isTerminal(int handle) override;
     long readBytes(int handle, char* buffer, long size, int& error) override;
     bool writeBytes(int handle, const char* data, long size, int& error) override;
     bool fileExists(const std::string& name) override;

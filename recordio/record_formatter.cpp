@@ -1,8 +1,8 @@
-// The output side of the record formatter: write statements, item editing,
-// record assembly with tabs and pending blanks, and list-directed writes.
+// The output side of the record formatter: write statements, fields edited into records, lists.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "recordio/engine.h"
 #include "recordio/error_catalogue.h"
@@ -37,7 +37,7 @@ void RecordIoEngine::markPlaced(std::int64_t at, std::int64_t size, bool fromLit
 void RecordIoEngine::placeCharsSlowly(const char* data, std::int64_t size, bool fromLiteral) {
     const std::int64_t end = recordNext_ + size;
     if (end + 2 > static_cast<std::int64_t>(record_.size())) growRecord(end);
-    copyBytes(record_.data() + recordNext_, data, static_cast<std::size_t>(size));
+    std::memcpy(record_.data() + recordNext_, data, static_cast<std::size_t>(size));
     if (markLiterals_) markPlaced(recordNext_, size, fromLiteral);
     recordNext_ = end;
     if (end > recordLength_) recordLength_ = end;
@@ -156,9 +156,9 @@ void RecordIoEngine::editIntegerValue(std::int32_t value, const void* bytes, std
     const DataDescriptor* d = interpreter_.next(*this);
     const std::uint8_t code = d ? d->code : 0;
     if (code == EDIT_I) {
-        placeField(editInteger(value, d->w, d->d, interpreter_.plusSigns(), scratch_), d->w);
+        placeField(editInteger(value, d->w, d->d, interpreter_.plusSigns(), fieldEnd(d->w)), d->w);
     } else if (code == EDIT_Z) {
-        placeField(editHex(bytes, static_cast<std::size_t>(size), d->w, scratch_), d->w);
+        placeHex(bytes, size, d->w);
     } else {
         runTimeError(ERR_EXPECTED_I);
     }
@@ -170,96 +170,117 @@ void RecordIoEngine::editRealValue(double value, const void* bytes, std::int32_t
     const bool plus = interpreter_.plusSigns();
     const std::int32_t scale = interpreter_.scaleFactor();
     if (code == EDIT_F) [[likely]] {
-        placeField(editFixed(value, d->w, d->d, scale, plus, scratch_), d->w);
+        placeField(editFixed(value, d->w, d->d, scale, plus, fieldEnd(d->w)), d->w);
         return;
     }
-    EditedField f;
     switch (code) {
-    case EDIT_E: f = editExponent(value, d->w, d->d, d->e, scale, plus, 'E', scratch_); break;
-    case EDIT_D: f = editExponent(value, d->w, d->d, d->e, scale, plus, 'D', scratch_); break;
-    case EDIT_G: f = editGeneral(value, d->w, d->d, d->e, scale, plus, scratch_); break;
-    case EDIT_Z: f = editHex(bytes, static_cast<std::size_t>(size), d->w, scratch_); break;
+    case EDIT_E:
+    case EDIT_D:
+        placeField(editExponent(value, d->w, d->d, d->e, scale, plus, code == EDIT_E ? 'E' : 'D',
+                                fieldEnd(d->w)),
+                   d->w);
+        return;
+    case EDIT_G:
+        placeField(editGeneral(value, d->w, d->d, d->e, scale, plus, fieldEnd(d->w)), d->w);
+        return;
+    case EDIT_Z: placeHex(bytes, size, d->w); return;
     default: runTimeError(ERR_EXPECTED_REAL_DESCRIPTOR);
     }
-    placeField(f, d->w);
 }
 
 void RecordIoEngine::editTextValue(const char* text, std::int32_t length) {
     const DataDescriptor* d = interpreter_.next(*this);
     const std::uint8_t code = d ? d->code : 0;
     if (code == EDIT_A) {
-        const std::int64_t n = length;
-        const std::int64_t w = d->w > 0 ? d->w : n;
-        if (w > n) placeBlanks(w - n);
-        placeChars(text, std::min(w, n));
+        // The item's own characters, after their blanks: never asterisks.
+        const EditedField field = editText(text, length, d->w);
+        recordNext_ += field.leadingBlanks;
+        placeChars(field.text, field.length);
     } else if (code == EDIT_Z) {
-        placeField(editHex(text, static_cast<std::size_t>(length), d->w, scratch_), d->w);
+        placeHex(text, length, d->w);
     } else {
         runTimeError(ERR_EXPECTED_A);
     }
 }
 
-void RecordIoEngine::editItemElement(const ItemDescriptor& item, const char* element) {
-    const std::int32_t size = item.elementSize;
-    switch (item.type) {
-    case ElementType::integer: {
-        std::int32_t v = 0;
-        if (size == 4) {
-            std::memcpy(&v, element, 4);
-        } else if (size == 2) {
-            std::int16_t s;
-            std::memcpy(&s, element, 2);
-            v = s;
-        } else {
-            std::int8_t s;
-            std::memcpy(&s, element, 1);
-            v = s;
-        }
-        editIntegerValue(v, element, size);
-        return;
+// Z editing, whose field may be wider than w (twice the byte count for w =
+// 0), is edited apart and copied.
+void RecordIoEngine::placeHex(const void* bytes, std::int32_t size, std::int32_t w) {
+    char area[FIELD_SCRATCH_SIZE];
+    placeField(editHex(bytes, static_cast<std::size_t>(size), w, std::end(area)), w);
+}
+
+namespace {
+
+std::int32_t integerElement(const char* element, std::int32_t size) {
+    if (size == 4) {
+        std::int32_t v;
+        std::memcpy(&v, element, 4);
+        return v;
     }
-    case ElementType::real: {
-        double v = 0;
-        if (size == 8) {
-            std::memcpy(&v, element, 8);
-        } else {
-            float s;
-            std::memcpy(&s, element, 4);
-            v = s;
-        }
-        editRealValue(v, element, size);
-        return;
+    if (size == 2) {
+        std::int16_t v;
+        std::memcpy(&v, element, 2);
+        return v;
     }
-    case ElementType::character: editTextValue(element, size); return;
-    case ElementType::logical: {
-        const DataDescriptor* d = interpreter_.next(*this);
-        const std::uint8_t code = d ? d->code : 0;
-        if (code == EDIT_L) {
-            bool v = false;
-            for (std::int32_t i = 0; i < size; ++i) v = v || element[i] != 0;
-            placeField(editLogical(v, d->w, scratch_), d->w);
-        } else if (code == EDIT_Z) {
-            placeField(editHex(element, static_cast<std::size_t>(size), d->w, scratch_), d->w);
-        } else {
-            runTimeError(ERR_EXPECTED_L);
-        }
-        return;
+    std::int8_t v;
+    std::memcpy(&v, element, 1);
+    return v;
+}
+
+double realElement(const char* element, std::int32_t size) {
+    if (size == 8) {
+        double v;
+        std::memcpy(&v, element, 8);
+        return v;
     }
-    case ElementType::complex: {
-        // No descriptor takes a complex element but Z.
-        const DataDescriptor* d = interpreter_.next(*this);
-        if (!d || d->code != EDIT_Z) runTimeError(ERR_EXPECTED_REAL_DESCRIPTOR);
-        placeField(editHex(element, static_cast<std::size_t>(size), d->w, scratch_), d->w);
-        return;
-    }
+    float v;
+    std::memcpy(&v, element, 4);
+    return v;
+}
+
+}  // namespace
+
+void RecordIoEngine::editLogicalValue(const char* element, std::int32_t size) {
+    const DataDescriptor* d = interpreter_.next(*this);
+    const std::uint8_t code = d ? d->code : 0;
+    if (code == EDIT_L) {
+        bool v = false;
+        for (std::int32_t i = 0; i < size; ++i) v = v || element[i] != 0;
+        placeField(editLogical(v, d->w), d->w);
+    } else if (code == EDIT_Z) {
+        placeHex(element, size, d->w);
+    } else {
+        runTimeError(ERR_EXPECTED_L);
     }
 }
 
 void RecordIoEngine::putItem(const ItemDescriptor& item) {
+    // The element type is looked at once for the whole item.
     const char* p = static_cast<const char*>(item.address);
-    for (std::int32_t i = 0; i < item.count; ++i) {
-        editItemElement(item, p);
-        p += item.elementSize;
+    const std::int32_t size = item.elementSize;
+    const char* const end = p + std::int64_t{item.count} * size;
+    switch (item.type) {
+    case ElementType::integer:
+        for (; p < end; p += size) editIntegerValue(integerElement(p, size), p, size);
+        return;
+    case ElementType::real:
+        for (; p < end; p += size) editRealValue(realElement(p, size), p, size);
+        return;
+    case ElementType::character:
+        for (; p < end; p += size) editTextValue(p, size);
+        return;
+    case ElementType::logical:
+        for (; p < end; p += size) editLogicalValue(p, size);
+        return;
+    case ElementType::complex:
+        for (; p < end; p += size) {
+            // No descriptor takes a complex element but Z.
+            const DataDescriptor* d = interpreter_.next(*this);
+            if (!d || d->code != EDIT_Z) runTimeError(ERR_EXPECTED_REAL_DESCRIPTOR);
+            placeHex(p, size, d->w);
+        }
+        return;
     }
 }
 
@@ -276,14 +297,18 @@ void RecordIoEngine::writeListDirected(int unit, std::span<const std::int32_t> i
     markLiterals_ = false;
     constexpr std::int64_t RECORD_LIMIT = 79;
     clearRecord();
-    char field[32];
-    auto put = [&](int width) {
+    // Each value after one blank, in a record of at most 79 characters.
+    auto startField = [&](int width) {
         if (recordLength_ > 0 && recordLength_ + 1 + width > RECORD_LIMIT) endOutputRecord(false);
         placeChars(" ", 1);
-        placeChars(field, width);
+        return fieldEnd(width);
     };
-    for (std::int32_t v : ints) put(formatListInteger(v, field));
-    for (double v : doubles) put(formatListDouble(v, field));
+    for (std::int32_t v : ints) {
+        placeField(editListInteger(v, startField(LIST_INTEGER_WIDTH)), LIST_INTEGER_WIDTH);
+    }
+    for (double v : doubles) {
+        placeField(editListDouble(v, startField(LIST_DOUBLE_WIDTH)), LIST_DOUBLE_WIDTH);
+    }
     endOutputRecord(false);
     statement_ = StatementKind::none;
 }

@@ -88,8 +88,9 @@ RecordIoEngine::RecordIoEngine(Platform& platform, std::vector<std::string> file
     }
     record_.assign(RECORD_INITIAL_SIZE, ' ');
     inRecord_.reserve(1024);
-    consoleOutput_.resize(stdoutIsTerminal_ ? 4096 : 65536);
-    translateConsole_ = stdoutIsTerminal_ && platform_.terminalIsUtf8();
+    consoleWrittenPerRecord_ = stdoutIsTerminal_ && platform_.isTerminal(STDOUT_HANDLE);
+    consoleOutput_.resize(consoleWrittenPerRecord_ ? 4096 : 65536);
+    translateConsole_ = consoleWrittenPerRecord_ && platform_.terminalIsUtf8();
 }
 
 RecordIoEngine::~RecordIoEngine() = default;
@@ -457,8 +458,8 @@ void RecordIoEngine::writeRecordToUnit(UnitEntry& entry, const char* data, std::
             consoleOutputCount_ + total <= consoleOutput_.size()) {
             // The usual case: both pieces fit the console's collected output.
             char* out = consoleOutput_.data() + consoleOutputCount_;
-            copyBytes(out, separator, separatorLength);
-            copyBytes(out + separatorLength, data + 1, size - 1);
+            std::memcpy(out, separator, separatorLength);
+            std::memcpy(out + separatorLength, data + 1, size - 1);
             consoleOutputCount_ += total;
         } else {
             deviceOutput(entry, separator, separatorLength);
@@ -467,7 +468,7 @@ void RecordIoEngine::writeRecordToUnit(UnitEntry& entry, const char* data, std::
     }
     entry.lineOpen = true;
     entry.noAdvance = leftOpen;
-    if (&entry == consoleOut_ && stdoutIsTerminal_) flushConsole();
+    if (&entry == consoleOut_ && consoleWrittenPerRecord_) flushConsole();
 }
 
 // ---- Ends of the run ----

@@ -1,4 +1,4 @@
-// The program's built-in formats and their one-time compilation.
+// The program's built-in formats, compiled and decoded when the program is built.
 //
 // The texts are in the format notation; box-drawing characters are code page
 // 437 bytes (\xCD is the double rule, \xC4 the single rule, \xB3 the vertical
@@ -8,9 +8,10 @@
 #include "report/formats.h"
 
 #include <array>
-#include <vector>
+#include <utility>
 
-#include "recordio/format_compiler.h"
+#include "recordio/constant_format.h"
+#include "recordio/invariant.h"
 
 namespace peltovar {
 
@@ -176,30 +177,34 @@ constexpr bool sourcesInOrder() {
 }
 static_assert(sourcesInOrder(), "the texts are listed in the order of BuiltInFormat");
 
-struct CompiledFormats {
-    std::array<std::vector<std::uint8_t>, BUILT_IN_FORMAT_COUNT> programs;
-
-    CompiledFormats() {
-        for (std::size_t i = 0; i < BUILT_IN_FORMAT_COUNT; ++i) {
-            compileFormat(SOURCES[i].text, programs[i]);
-        }
-    }
+// The format with index I, compiled into constant storage; a text that does
+// not compile cleanly stops the build here.
+template <std::size_t I>
+struct BuiltIn {
+    static constexpr ConstantFormatShape SHAPE = constantFormatShape(SOURCES[I].text);
+    static_assert(SHAPE.clean, "a built-in format compiles without an error mark");
+    static constexpr auto FORMAT = constantFormat<SHAPE.bytes, SHAPE.steps>(SOURCES[I].text);
 };
 
-const CompiledFormats& compiledFormats() {
-    static const CompiledFormats formats;
-    return formats;
+template <std::size_t... I>
+constexpr std::array<FormatProgram, BUILT_IN_FORMAT_COUNT> programTable(std::index_sequence<I...>) {
+    return {BuiltIn<I>::FORMAT.program()...};
 }
+
+constexpr std::array<FormatProgram, BUILT_IN_FORMAT_COUNT> PROGRAMS =
+    programTable(std::make_index_sequence<BUILT_IN_FORMAT_COUNT>{});
 
 std::size_t indexOf(BuiltInFormat which) {
     const auto index = static_cast<std::size_t>(which);
-    return index < BUILT_IN_FORMAT_COUNT ? index : 0;
+    PELTOVAR_ASSERT(index < BUILT_IN_FORMAT_COUNT,
+                    "a built-in format is a BuiltInFormat below COUNT");
+    return index;
 }
 
 }  // namespace
 
 FormatProgram builtInFormat(BuiltInFormat which) {
-    return compiledFormats().programs[indexOf(which)];
+    return PROGRAMS[indexOf(which)];
 }
 
 FormatProgram compactRowFormat(std::int32_t columnCount) {

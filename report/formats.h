@@ -1,5 +1,5 @@
 // The program's built-in formats: every fixed layout of the console, the
-// listing and the results file, in the format notation, compiled once.
+// listing and the results file, in the format notation, compiled when the program is built.
 #pragma once
 
 #include <cstddef>
@@ -67,9 +67,9 @@ enum class BuiltInFormat : std::uint8_t {
 
 inline constexpr std::size_t BUILT_IN_FORMAT_COUNT = static_cast<std::size_t>(BuiltInFormat::COUNT);
 
-// The compiled program of a built-in format. All of them are compiled on the
-// first call (with compileFormat) and kept for the rest of the run; later
-// calls only look them up.
+// The compiled program of a built-in format, with its steps: compiled and
+// decoded when the program is built (a text that does not compile cleanly is
+// a build error), in constant storage.
 FormatProgram builtInFormat(BuiltInFormat which);
 
 // The compact row format for n = 2 to 5 columns (a count outside that range

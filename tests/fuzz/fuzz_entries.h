@@ -1,9 +1,10 @@
 // The entry functions of the fuzz targets, shared by the libFuzzer targets and
 // by the test that replays the saved findings. Each takes one input of raw
-// bytes, runs it in-process through the in-memory platform, and returns "" when
-// the run ended as every run must (the normal stop, a fatal stop or a run-time
-// error with its report), else a description of what went wrong. Crashes,
-// sanitizer reports and hangs show up by themselves.
+// bytes and returns "" when all went as it must, else a description of what
+// went wrong: the I/O targets run the input in-process through the in-memory
+// platform, and the run must end in the normal stop, a fatal stop or a
+// run-time error with its report; the digits target edits one double both
+// ways. Crashes, sanitizer reports and hangs show up by themselves.
 //
 // Input layouts (all bytes are taken modulo their range, so every input is valid):
 //
@@ -23,6 +24,12 @@
 //   input, bit 5 the elements as one item, 1 + (byte & 31) % 20 elements.
 //   The 16-bit length (clamped) is that of standard input; the rest is the file.
 //
+// digits:       [8 bytes of a double, little-endian] [kind] [w lo] [w hi] [d lo] [d hi]
+//               [e] [scale lo] [scale hi] [flags]
+//   kind % 5: F, E, D, G or list-directed editing; w and d up to 65,535, e up to
+//   255, the scale factor a signed 16-bit value; flags bit 0: plus signs. Bytes
+//   missing at the end count as zeros.
+//
 // whole_job:    [flags] [length lo] [length hi] standard-input-bytes data.txt-bytes
 //   flags bit 0: standard input is a terminal; bit 1: standard output is a
 //   terminal; bit 2: UTF-8 locale; bit 3: one command-line argument "data.txt";
@@ -34,14 +41,17 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "control/run_job.h"
+#include "recordio/edit_output.h"
 #include "recordio/error_catalogue.h"
 #include "recordio/format_compiler.h"
 #include "recordio/format_program.h"
@@ -138,103 +148,67 @@ inline std::string checkEnd(int status, const MemoryPlatform& platform, bool fat
     return {};
 }
 
-// Reads one operand of a compiled program at `pos`; false when it runs off the end.
-inline bool readOperand(const std::vector<std::uint8_t>& program, std::size_t& pos,
-                        std::int64_t& value) {
-    if (pos >= program.size()) return false;
-    const std::uint8_t first = program[pos++];
-    if (first != OPERAND_ESCAPE) {
-        value = static_cast<std::int8_t>(first);
-        return value >= SHORT_OPERAND_MIN && value <= SHORT_OPERAND_MAX;
-    }
-    if (program.size() - pos < 4) return false;
-    std::uint32_t bits = 0;
-    for (int i = 0; i < 4; ++i) {
-        bits |= static_cast<std::uint32_t>(program[pos++]) << (8 * i);
-    }
-    value = static_cast<std::int32_t>(bits);
-    return true;
+// The bytes the compiler writes for an instruction: one for each operand from
+// -120 to 120 and five for any other, and its text or word.
+inline std::size_t encodedSize(const FormatInstruction& ins) {
+    auto operandBytes = [](std::int32_t value) -> std::size_t {
+        return value >= SHORT_OPERAND_MIN && value <= SHORT_OPERAND_MAX ? 1 : 5;
+    };
+    const std::int32_t operands[3] = {ins.descriptor.w, ins.descriptor.d, ins.descriptor.e};
+    std::size_t size = 1 + (ins.hasRepeat ? operandBytes(ins.repeat) : 0) + ins.literalLength;
+    for (int i = 0; i < ins.operandCount; ++i) size += operandBytes(operands[i]);
+    if (ins.code == FORMAT_END || ins.code == FORMAT_ERROR) size += 2;
+    return size;
 }
 
-// The structure every compiled program must have: well-formed instructions
-// with their operands and literal text inside the program, groups that
-// balance at most 16 deep, and exactly one end code or error mark, last; the
-// end code's reversion offset leads back to the program's start or to a group
-// opened directly within the outer one.
+// The structure every compiled program must have: instructions in the
+// compiler's encoding, groups that balance at most 16 deep, and exactly one
+// end code or error mark, last; the end code's reversion offset leads back to
+// the program's start or to a group opened directly within the outer one.
+// (A program cut short or with an unknown code stops the decoder itself.)
 inline std::string checkProgram(const std::vector<std::uint8_t>& program) {
-    std::size_t pos = 0;
     int depth = 0;
     std::vector<std::size_t> reversionTargets{0};
-    while (pos < program.size()) {
-        const std::size_t opcodeAt = pos;
-        const std::uint8_t byte = program[pos++];
-        const std::uint8_t code = byte & OPCODE_MASK;
-        const int operands = byte >> OPERAND_COUNT_SHIFT;
-        if (code == FORMAT_END || code == FORMAT_ERROR) {
-            if (byte != code) return "flags on an end code or error mark";
-            if (program.size() - pos != 2) return "bytes after the end code or error mark";
-            const int word = program[pos] | (program[pos + 1] << 8);
-            if (code == FORMAT_ERROR) {
-                if (word < 980 || word > 991) return "error mark " + std::to_string(word);
+    for (std::size_t at = 0; at < program.size();) {
+        const FormatInstruction ins = decodeInstruction(program, at);
+        at = ins.next;
+        if (ins.next - ins.offset != encodedSize(ins)) {
+            return "an instruction not in the compiler's encoding";
+        }
+        if (ins.code == FORMAT_END || ins.code == FORMAT_ERROR) {
+            if (ins.hasRepeat || ins.operandCount != 0) return "flags on an end code or error mark";
+            if (at != program.size()) return "bytes after the end code or error mark";
+            if (ins.code == FORMAT_ERROR) {
+                if (ins.word < 980 || ins.word > 991) {
+                    return "error mark " + std::to_string(ins.word);
+                }
                 return {};
             }
             if (depth != 0) return "end code inside a group";
-            if (word == 0) return {};
-            if (static_cast<std::size_t>(word) > pos ||
-                std::find(reversionTargets.begin(), reversionTargets.end(),
-                          pos - static_cast<std::size_t>(word)) == reversionTargets.end()) {
-                return "reversion offset " + std::to_string(word) + " leads nowhere";
+            if (ins.reverts && std::find(reversionTargets.begin(), reversionTargets.end(),
+                                         ins.reversionOffset) == reversionTargets.end()) {
+                return "reversion offset " + std::to_string(ins.word) + " leads nowhere";
             }
             return {};
         }
-        std::int64_t value = 0;
-        std::int64_t first = 0;
-        if ((byte & REPEAT_FLAG) != 0) {
-            if (!readOperand(program, pos, first)) return "bad repeat operand";
-            if (first < (code == LITERAL ? 0 : 1) && code != SCALE) return "repeat count below 1";
+        if (ins.hasRepeat && ins.repeat < (ins.code == LITERAL ? 0 : 1) && ins.code != SCALE) {
+            return "repeat count below 1";
         }
-        for (int i = 0; i < operands; ++i) {
-            if (!readOperand(program, pos, value)) return "bad operand";
-        }
-        switch (code) {
+        switch (ins.code) {
         case LITERAL:
-            if ((byte & REPEAT_FLAG) == 0 || operands != 0) return "literal without its length";
-            if (first < 0 || static_cast<std::uint64_t>(first) > program.size() - pos) {
-                return "literal text runs off the program";
-            }
-            pos += static_cast<std::size_t>(first);
+            if (ins.operandCount != 0) return "literal with operands";
             break;
         case GROUP_OPEN:
             ++depth;
             if (depth > MAX_GROUP_DEPTH) return "groups nested too deep";
-            if (depth == 1) reversionTargets.push_back(opcodeAt);
+            if (depth == 1) reversionTargets.push_back(ins.offset);
             break;
         case GROUP_CLOSE:
             if (depth == 0) return "group closed that was never opened";
             --depth;
             break;
-        case SCALE:
-        case EDIT_A:
-        case EDIT_L:
-        case EDIT_I:
-        case EDIT_D:
-        case EDIT_E:
-        case EDIT_F:
-        case EDIT_G:
-        case EDIT_Z:
-        case SLASH:
-        case COLON:
-        case SIGN_PLUS:
-        case SIGN_DEFAULT:
-        case BLANK_NULL:
-        case BLANK_ZERO:
-        case NO_ADVANCE:
-        case TAB_TO:
-        case TAB_LEFT:
-        case TAB_RIGHT:
-            break;
         default:
-            return "unknown instruction code " + std::to_string(code);
+            break;
         }
     }
     return "program without an end code or error mark";
@@ -252,19 +226,12 @@ inline double passesWithoutData(const std::vector<std::uint8_t>& program) {
     };
     std::vector<Open> stack;
     double total = 0;
-    std::size_t pos = 0;
-    while (pos < program.size()) {
-        const std::uint8_t byte = program[pos++];
-        const std::uint8_t code = byte & OPCODE_MASK;
+    for (std::size_t at = 0; at < program.size();) {
+        const FormatInstruction ins = decodeInstruction(program, at);
+        at = ins.next;
+        const std::uint8_t code = ins.code;
         if (code == FORMAT_END || code == FORMAT_ERROR) break;
-        std::int64_t first = 1;
-        std::int64_t value = 0;
-        bool complete = (byte & REPEAT_FLAG) == 0 || readOperand(program, pos, first);
-        for (int i = 0; i < (byte >> OPERAND_COUNT_SHIFT) && complete; ++i) {
-            complete = readOperand(program, pos, value);
-        }
-        if (!complete) break;
-        if (code == LITERAL) pos += static_cast<std::size_t>(std::max<std::int64_t>(first, 0));
+        const std::int64_t first = ins.repeat;
         if (isDataDescriptor(code)) {
             for (Open& open : stack) open.hasData = true;
         } else if (code == GROUP_OPEN) {
@@ -469,6 +436,87 @@ inline std::string runFreeRead(const std::uint8_t* data, std::size_t size,
     }
     keep(transcript, status, platform);
     return checkEnd(status, platform, false);
+}
+
+// The field one editing gives, as a text: asterisks, or its leading blanks
+// and characters; "" with a description in `problem` when the editor wrote a
+// byte outside its characters or gave a field not w wide.
+inline std::string editedText(const std::function<EditedField(char*)>& edit, std::int64_t w,
+                              std::string& problem) {
+    constexpr std::size_t AREA = 2 * FIELD_SCRATCH_SIZE;
+    std::vector<char> area(AREA + 16, '#');
+    char* end = area.data() + AREA;
+    const EditedField field = edit(end);
+    if (field.asterisks()) {
+        if (std::count(area.begin(), area.end(), '#') != static_cast<long>(area.size())) {
+            problem = "asterisks, but characters written";
+        }
+        return "*";
+    }
+    const bool inPlace = field.text + field.length == end;
+    const char* const first = area.data();
+    const char* const firstWritten = inPlace ? field.text : end;
+    if (std::count(first, firstWritten, '#') != firstWritten - first ||
+        std::count(end, area.data() + area.size(), '#') != 16) {
+        problem = "a byte written outside the field's characters";
+    }
+    if (w >= 0 && field.leadingBlanks + field.length != w) problem = "a field not w wide";
+    return std::to_string(field.leadingBlanks) + "[" +
+           std::string(field.text, static_cast<std::size_t>(field.length)) + "]";
+}
+
+// digits: see the layout at the top. The digit generator's fast cases and its
+// general conversion give the same 16 digits and the same field for every
+// double and every descriptor; the editors write nothing but the field.
+inline std::string runDigits(const std::uint8_t* data, std::size_t size) {
+    std::uint8_t bytes[18] = {};
+    std::memcpy(bytes, data, std::min(size, sizeof bytes));
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i) bits |= std::uint64_t{bytes[i]} << (8 * i);
+    double value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    const int kind = bytes[8] % 5;
+    const std::int32_t w = bytes[9] | (bytes[10] << 8);
+    const std::int32_t d = bytes[11] | (bytes[12] << 8);
+    const std::int32_t e = bytes[13];
+    const std::int32_t scale = static_cast<std::int16_t>(bytes[14] | (bytes[15] << 8));
+    const bool plusSigns = (bytes[16] & 1) != 0;
+
+    char hex[24];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(bits));
+    const DecimalDigits fast = toDecimalDigits(value);
+    const DecimalDigits general = toDecimalDigits(value, DigitRoute::general);
+    if (fast.negative != general.negative || fast.exponent != general.exponent ||
+        std::string(fast.digits, static_cast<std::size_t>(fast.count)) !=
+            std::string(general.digits, static_cast<std::size_t>(general.count))) {
+        return std::string("16 digits of ") + hex + ": fast case and general conversion differ";
+    }
+
+    static const char* const NAMES[] = {"F", "E", "D", "G", "list"};
+    auto edit = [&](DigitRoute route) {
+        return [=](char* end) {
+            switch (kind) {
+            case 0: return editFixed(value, w, d, scale, plusSigns, end, route);
+            case 1: return editExponent(value, w, d, e, scale, plusSigns, 'E', end, route);
+            case 2: return editExponent(value, w, d, e, scale, plusSigns, 'D', end, route);
+            case 3: return editGeneral(value, w, d, e, scale, plusSigns, end, route);
+            default: return editListDouble(value, end, route);
+            }
+        };
+    };
+    const std::int64_t width = kind == 4 ? LIST_DOUBLE_WIDTH : w;
+    std::string problem;
+    const std::string byFast = editedText(edit(DigitRoute::fast), width, problem);
+    const std::string byGeneral = editedText(edit(DigitRoute::general), width, problem);
+    const std::string field = std::string(NAMES[kind]) + " w=" + std::to_string(w) +
+                              " d=" + std::to_string(d) + " e=" + std::to_string(e) +
+                              " scale=" + std::to_string(scale) + (plusSigns ? " SP" : "") +
+                              " of " + hex;
+    if (!problem.empty()) return field + ": " + problem;
+    if (byFast != byGeneral) {
+        return field + ": fast case gave " + byFast + ", general conversion " + byGeneral;
+    }
+    return {};
 }
 
 // whole_job: see the layout at the top.

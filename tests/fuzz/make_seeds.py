@@ -204,10 +204,46 @@ def whole_job_seeds():
     return seeds
 
 
+# ---- digits: [double, 8 bytes little-endian] [kind] [w lo] [w hi] [d lo] [d hi] [e]
+#              [scale lo] [scale hi] [flags]
+
+# Doubles of the report and the edges of the digit generator's cases: ties at
+# the field's last place and at the 17th digit, values just below a tie, runs
+# of nines, the edges of the fast cases' magnitudes, zeros, the extremes.
+DIGIT_VALUES = [
+    0.25, 0.5, -0.534, 2.675, 0.125, -0.125, 0.12499999999999999, 1.005, 99.995, 9.995,
+    3.8399999141693115, 523.0, 33580.93, -1.7320508075688772, 0.0004, 0.0625, 1e6, 999999.999,
+    1234567890123456.5, 1e15 + 0.5, 1e16, 1e22, 1e23, 2.0 ** 28 / 1000, 2.0 ** 64, 1e-17, 5e-18,
+    0.0, -0.0, 1e-300, 5e-324, 1.7976931348623157e308, float("inf"), float("-inf"), float("nan"),
+]
+
+# (kind, w, d, e, scale): the report's fields, the list-directed form, and the
+# edges of the layouts (no decimals, wide fields, fields past the 260 characters).
+DIGIT_FIELDS = [
+    (0, 6, 2, 2, 0), (0, 8, 2, 2, 0), (0, 10, 3, 2, 0), (0, 6, 3, 2, 0), (0, 5, 2, 2, 0),
+    (0, 3, 0, 2, 0), (0, 8, 2, 2, 2), (0, 8, 2, 2, -3), (0, 26, 20, 2, 0), (0, 300, 258, 2, 0),
+    (1, 12, 4, 2, 0), (1, 12, 4, 2, 2), (1, 10, 3, 3, 0), (2, 10, 3, 2, -1), (3, 10, 3, 2, 0),
+    (3, 12, 3, 3, 1), (4, 0, 0, 0, 0),
+]
+
+
+def digits_seeds():
+    seeds = []
+    for i, value in enumerate(DIGIT_VALUES):
+        for j, (kind, w, d, e, scale) in enumerate(DIGIT_FIELDS):
+            if (i + j) % 3 != 0 and kind != 0:
+                continue
+            flags = 1 if (i + j) % 7 == 0 else 0
+            body = struct.pack("<dBHHBhB", value, kind, w, d, e, scale, flags)
+            seeds.append((f"{value!r} {kind} {w} {d} {e} {scale} {flags}", body))
+    return seeds
+
+
 def main():
     write_seeds("format_read", format_read_seeds())
     write_seeds("free_read", free_read_seeds())
     write_seeds("whole_job", whole_job_seeds())
+    write_seeds("digits", digits_seeds())
     return 0
 
 

@@ -1,9 +1,9 @@
 // Runs inputs of a fuzz target once, outside libFuzzer, and shows what each
-// run did: the problem found (if any), the exit status, standard output and
-// standard error, and the files left behind (CR shown as <CR>, LF as <LF>
-// and a line break, other control bytes as <XX>).
+// run did: the problem found (if any) and, for the I/O targets, the exit
+// status, standard output and standard error, and the files left behind (CR
+// shown as <CR>, LF as <LF> and a line break, other control bytes as <XX>).
 //
-//   show_input format_read|free_read|whole_job FILE...
+//   show_input format_read|free_read|whole_job|digits FILE...
 #include <iostream>
 #include <string>
 #include <vector>
@@ -15,7 +15,7 @@ using peltovar::testing::visible;
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::cerr << "usage: show_input format_read|free_read|whole_job FILE...\n";
+        std::cerr << "usage: show_input format_read|free_read|whole_job|digits FILE...\n";
         return 2;
     }
     const std::string target = argv[1];
@@ -33,19 +33,23 @@ int main(int argc, char** argv) {
             problem = peltovar::fuzz::runFreeRead(data, bytes.size(), &transcript);
         } else if (target == "whole_job") {
             problem = peltovar::fuzz::runWholeJob(data, bytes.size(), &transcript);
+        } else if (target == "digits") {
+            problem = peltovar::fuzz::runDigits(data, bytes.size());
         } else {
             std::cerr << "unknown target " << target << "\n";
             return 2;
         }
         std::cout << "==== " << argv[a] << "\n";
         std::cout << "problem: " << (problem.empty() ? "none" : problem) << "\n";
+        if (!problem.empty()) ++failures;
+        // The digits target runs no job: the problem is all there is to show.
+        if (target == "digits") continue;
         std::cout << "exit status: " << transcript.status << "\n";
         std::cout << "== standard output:\n" << visible(transcript.standardOutput) << "\n";
         std::cout << "== standard error:\n" << visible(transcript.standardError) << "\n";
         for (const auto& [name, contents] : transcript.files) {
             std::cout << "== file " << name << ":\n" << visible(contents) << "\n";
         }
-        if (!problem.empty()) ++failures;
     }
     return failures == 0 ? 0 : 1;
 }

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -27,9 +29,8 @@ const double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
 
 // The field between markers, blanks and asterisks as they appear in the record.
 std::string shown(const EditedField& field, std::int64_t w) {
-    if (field.asterisks) {
+    if (field.asterisks()) {
         EXPECT_EQ(field.leadingBlanks, 0);
-        EXPECT_EQ(field.length, 0);
         return "[" + std::string(static_cast<std::size_t>(w), '*') + "]";
     }
     EXPECT_EQ(field.leadingBlanks + field.length, w) << "field not w wide";
@@ -116,9 +117,9 @@ TEST(DecimalDigits, ExactValueRoundedToSixteenDigits) {
         DecimalDigits got = toDecimalDigits(x);
         EXPECT_TRUE(sameDigits(got, expected))
             << std::hex << c.bits << ": got " << describe(got) << ", expected " << describe(expected);
-        DecimalDigits exact = toDecimalDigitsExact(x);
+        DecimalDigits exact = toDecimalDigits(x, DigitRoute::general);
         EXPECT_TRUE(sameDigits(exact, expected))
-            << std::hex << c.bits << ": exact path gave " << describe(exact);
+            << std::hex << c.bits << ": general conversion gave " << describe(exact);
     }
 }
 
@@ -151,55 +152,51 @@ DecimalDigits referenceDigits(double x) {
     return result;
 }
 
-TEST(DecimalDigits, ExactPathAgreesWithLibraryExpansion) {
+TEST(DecimalDigits, GeneralConversionAgreesWithLibraryExpansion) {
     std::mt19937_64 random(20240517);
     for (int i = 0; i < 20000; ++i) {
         double x = fromBits(random());
         if (!std::isfinite(x) || x == 0.0) {
             continue;
         }
-        DecimalDigits exact = toDecimalDigitsExact(x);
+        DecimalDigits exact = toDecimalDigits(x, DigitRoute::general);
         DecimalDigits reference = referenceDigits(x);
         ASSERT_TRUE(sameDigits(exact, reference))
             << std::hexfloat << x << ": " << describe(exact) << " vs " << describe(reference);
     }
 }
 
-TEST(DecimalDigits, FastPathCoversCommonMagnitudes) {
+TEST(DecimalDigits, FastCaseCoversCommonMagnitudes) {
     const double inside[] = {1e-16, 1e-10, 0.001, 0.25, 1.0, 3.84, 12.0, 1e7, 1e15, 1e16, 1e19, 1.8e19};
     for (double x : inside) {
-        DecimalDigits d;
-        EXPECT_TRUE(toDecimalDigitsFast(x, d)) << x;
-        EXPECT_TRUE(toDecimalDigitsFast(-x, d)) << -x;
+        EXPECT_TRUE(toDecimalDigits(x).fastCase) << x;
+        EXPECT_TRUE(toDecimalDigits(-x).fastCase) << -x;
     }
     const double outside[] = {0.0, 1e-300, 1e300, 2e19, fromBits(1), INF, NOT_A_NUMBER};
     for (double x : outside) {
-        DecimalDigits d;
-        d.exponent = 12345;
-        EXPECT_FALSE(toDecimalDigitsFast(x, d)) << x;
-        EXPECT_EQ(d.exponent, 12345) << "output touched for " << x;
+        EXPECT_FALSE(toDecimalDigits(x).fastCase) << x;
     }
 }
 
-// Compares the two paths on `count` doubles: random bit patterns in and around
+// Compares the fast case with the general conversion on `count` doubles: random bit patterns in and around
 // the fast path's range, exact ties at the 17th digit, the doubles next to
 // them, and the doubles around every power of ten and every 99...95 x 10^k.
-// Returns the number of doubles the fast path took.
+// Returns the number of doubles the fast case took.
 std::int64_t compareFastWithExact(std::int64_t count, std::uint64_t seed) {
     std::mt19937_64 random(seed);
     std::int64_t fastTaken = 0;
     auto check = [&](double x) {
-        DecimalDigits fast;
-        if (!toDecimalDigitsFast(x, fast)) {
+        DecimalDigits fast = toDecimalDigits(x);
+        if (!fast.fastCase) {
             return true;
         }
         ++fastTaken;
-        DecimalDigits exact = toDecimalDigitsExact(x);
+        DecimalDigits exact = toDecimalDigits(x, DigitRoute::general);
         if (sameDigits(fast, exact)) {
             return true;
         }
         ADD_FAILURE() << std::hexfloat << x << " (" << std::hex << std::bit_cast<std::uint64_t>(x)
-                      << "): fast " << describe(fast) << ", exact " << describe(exact);
+                      << "): fast case " << describe(fast) << ", general " << describe(exact);
         return false;
     };
     auto checkAround = [&](double x) {
@@ -221,7 +218,7 @@ std::int64_t compareFastWithExact(std::int64_t count, std::uint64_t seed) {
         std::snprintf(text, sizeof text, "99999999999999995e%d", k - 17);
         checkAround(std::strtod(text, nullptr));
     }
-    // Biased exponents 950 to 1087 span the fast path's range and a margin.
+    // Biased exponents 950 to 1087 span the fast case's range and a margin.
     std::uniform_int_distribution<std::uint64_t> biasedExponent(950, 1087);
     std::uniform_int_distribution<std::uint64_t> tieBase(1'000'000'000'000'000ULL,
                                                          (std::uint64_t{1} << 52) - 1);
@@ -242,7 +239,7 @@ std::int64_t compareFastWithExact(std::int64_t count, std::uint64_t seed) {
                 // n + 0.5 with 16-digit n: the exact tie, which must round up.
                 std::uint64_t n = tieBase(random);
                 double x = static_cast<double>(n) + 0.5;
-                DecimalDigits d;
+                DecimalDigits d = toDecimalDigits(x);
                 std::uint64_t up = n + 1;
                 while (up % 10 == 0) {
                     up /= 10;
@@ -250,7 +247,7 @@ std::int64_t compareFastWithExact(std::int64_t count, std::uint64_t seed) {
                 char expected[20];
                 int length = std::snprintf(expected, sizeof expected, "%llu",
                                            static_cast<unsigned long long>(up));
-                if (!toDecimalDigitsFast(x, d) || d.count != length ||
+                if (!d.fastCase || d.count != length ||
                     std::memcmp(d.digits, expected, static_cast<std::size_t>(length)) != 0) {
                     ADD_FAILURE() << "tie " << n << ".5 gave " << describe(d);
                     ok = false;
@@ -267,12 +264,9 @@ std::int64_t compareFastWithExact(std::int64_t count, std::uint64_t seed) {
     return fastTaken;
 }
 
-// PELTOVAR_LONG_CHECK=100000000 runs that many doubles instead.
-TEST(DecimalDigits, FastPathAgreesWithExactPath) {
-    std::int64_t count = 2'000'000;
-    if (const char* text = std::getenv("PELTOVAR_LONG_CHECK")) {
-        count = std::strtoll(text, nullptr, 10);
-    }
+// The digits fuzz target (tests/fuzz) goes on over arbitrary doubles.
+TEST(DecimalDigits, FastCaseAgreesWithGeneralConversion) {
+    const std::int64_t count = 2'000'000;
     std::int64_t fastTaken = compareFastWithExact(count, 77);
     EXPECT_GT(fastTaken, count / 2);
 }
@@ -312,24 +306,24 @@ TEST(EditInteger, Fields) {
     };
     char scratch[FIELD_SCRATCH_SIZE];
     for (const IntegerCase& c : cases) {
-        EXPECT_EQ(shown(editInteger(c.value, c.w, c.m, c.plusSigns, scratch), c.w), c.expected)
+        EXPECT_EQ(shown(editInteger(c.value, c.w, c.m, c.plusSigns, std::end(scratch)), c.w), c.expected)
             << "I" << c.w << "." << c.m << " of " << c.value << (c.plusSigns ? " with SP" : "");
     }
 }
 
 TEST(EditInteger, WideFieldsAndTheScratchArea) {
     char scratch[FIELD_SCRATCH_SIZE];
-    EditedField wide = editInteger(-12, 100000, 1, false, scratch);
+    EditedField wide = editInteger(-12, 100000, 1, false, std::end(scratch));
     EXPECT_EQ(wide.leadingBlanks, 99997);
     EXPECT_EQ(std::string(wide.text, wide.length), "-12");
 
-    EditedField full = editInteger(5, 300, 260, false, scratch);
-    ASSERT_FALSE(full.asterisks);
+    EditedField full = editInteger(5, 300, 260, false, std::end(scratch));
+    ASSERT_FALSE(full.asterisks());
     EXPECT_EQ(full.leadingBlanks, 40);
     EXPECT_EQ(std::string(full.text, full.length), std::string(259, '0') + "5");
 
-    EXPECT_TRUE(editInteger(-5, 300, 260, false, scratch).asterisks);  // 261 characters
-    EXPECT_TRUE(editInteger(5, 300, 300, false, scratch).asterisks);
+    EXPECT_TRUE(editInteger(-5, 300, 260, false, std::end(scratch)).asterisks());  // 261 characters
+    EXPECT_TRUE(editInteger(5, 300, 300, false, std::end(scratch)).asterisks());
 }
 
 // Iw.m by the plain steps, on the decimal text of the value.
@@ -378,7 +372,7 @@ TEST(EditInteger, AgreesWithPlainStepsOnManyFields) {
             for (int m = -1; m <= 20; ++m) {
                 for (bool plusSigns : {false, true}) {
                     std::string expected = referenceInteger(value, w, m, plusSigns);
-                    std::string got = shown(editInteger(value, w, m, plusSigns, scratch), w);
+                    std::string got = shown(editInteger(value, w, m, plusSigns, std::end(scratch)), w);
                     if (got != expected) {
                         ADD_FAILURE() << "I" << w << "." << m << (plusSigns ? " SP" : "") << " of "
                                       << value << ": got " << got << ", expected " << expected;
@@ -511,7 +505,7 @@ TEST(EditFixed, Fields) {
     };
     char scratch[FIELD_SCRATCH_SIZE];
     for (const FixedCase& c : cases) {
-        EXPECT_EQ(shown(editFixed(c.value, c.w, c.d, c.scale, c.plusSigns, scratch), c.w),
+        EXPECT_EQ(shown(editFixed(c.value, c.w, c.d, c.scale, c.plusSigns, std::end(scratch)), c.w),
                   c.expected)
             << c.scale << "PF" << c.w << "." << c.d << " of " << c.value
             << (c.plusSigns ? " with SP" : "");
@@ -521,26 +515,26 @@ TEST(EditFixed, Fields) {
 TEST(EditFixed, DigitsAndTheScratchArea) {
     char scratch[FIELD_SCRATCH_SIZE];
     // 259 digits fit; 260 digits do not, however wide the field.
-    EditedField most = editFixed(1.0, 300, 258, 0, false, scratch);
-    ASSERT_FALSE(most.asterisks);
+    EditedField most = editFixed(1.0, 300, 258, 0, false, std::end(scratch));
+    ASSERT_FALSE(most.asterisks());
     EXPECT_EQ(most.leadingBlanks, 40);
     EXPECT_EQ(std::string(most.text, most.length), "1." + std::string(258, '0'));
-    EXPECT_TRUE(editFixed(1.0, 300, 259, 0, false, scratch).asterisks);
-    EditedField half = editFixed(0.5, 300, 259, 0, false, scratch);
-    ASSERT_FALSE(half.asterisks);
+    EXPECT_TRUE(editFixed(1.0, 300, 259, 0, false, std::end(scratch)).asterisks());
+    EditedField half = editFixed(0.5, 300, 259, 0, false, std::end(scratch));
+    ASSERT_FALSE(half.asterisks());
     EXPECT_EQ(std::string(half.text, half.length), ".5" + std::string(258, '0'));
-    EXPECT_TRUE(editFixed(0.5, 300, 260, 0, false, scratch).asterisks);
+    EXPECT_TRUE(editFixed(0.5, 300, 260, 0, false, std::end(scratch)).asterisks());
     // The sign would make 261 characters.
-    EXPECT_TRUE(editFixed(-1.0, 300, 258, 0, false, scratch).asterisks);
+    EXPECT_TRUE(editFixed(-1.0, 300, 258, 0, false, std::end(scratch)).asterisks());
     // A field whose zeros after the point alone pass the scratch area.
-    EXPECT_TRUE(editFixed(1e-40, 400, 290, 0, false, scratch).asterisks);
-    EXPECT_TRUE(editFixed(1e-300, 400, 290, 0, false, scratch).asterisks);
+    EXPECT_TRUE(editFixed(1e-40, 400, 290, 0, false, std::end(scratch)).asterisks());
+    EXPECT_TRUE(editFixed(1e-300, 400, 290, 0, false, std::end(scratch)).asterisks());
     // The largest double has 309 digits before the point.
-    EXPECT_TRUE(editFixed(DBL_MAX, 1000, 0, 0, false, scratch).asterisks);
-    EditedField big = editFixed(1.25e250, 300, 2, 0, false, scratch);
-    ASSERT_FALSE(big.asterisks);
+    EXPECT_TRUE(editFixed(DBL_MAX, 1000, 0, 0, false, std::end(scratch)).asterisks());
+    EditedField big = editFixed(1.25e250, 300, 2, 0, false, std::end(scratch));
+    ASSERT_FALSE(big.asterisks());
     EXPECT_EQ(std::string(big.text, big.length), "125" + std::string(248, '0') + ".00");
-    EditedField wide = editFixed(1.5, 1000, 2, 0, false, scratch);
+    EditedField wide = editFixed(1.5, 1000, 2, 0, false, std::end(scratch));
     EXPECT_EQ(wide.leadingBlanks, 996);
     EXPECT_EQ(std::string(wide.text, wide.length), "1.50");
 }
@@ -548,7 +542,7 @@ TEST(EditFixed, DigitsAndTheScratchArea) {
 // The F field by the plain steps, on string digits from the exact conversion,
 // for holding the editor against on many values and descriptors.
 std::string referenceFixed(double x, int w, int d, int p, bool plusSigns) {
-    DecimalDigits converted = toDecimalDigitsExact(x);
+    DecimalDigits converted = toDecimalDigits(x, DigitRoute::general);
     std::string digits = x == 0.0 ? "0" : digitText(converted);
     bool negative = converted.negative;
     long k = x == 0.0 ? 0 : converted.exponent + p;
@@ -628,7 +622,7 @@ TEST(EditFixed, AgreesWithPlainStepsOnManyValues) {
             d = 230 + static_cast<int>((shape >> 33) % 35);
         }
         std::string expected = referenceFixed(x, w, d, p, plusSigns);
-        std::string got = shown(editFixed(x, w, d, p, plusSigns, scratch), w);
+        std::string got = shown(editFixed(x, w, d, p, plusSigns, std::end(scratch)), w);
         if (got != expected) {
             ADD_FAILURE() << p << "PF" << w << "." << d << (plusSigns ? " SP" : "") << " of "
                           << std::hexfloat << x << ": got " << got << ", expected " << expected;
@@ -638,9 +632,9 @@ TEST(EditFixed, AgreesWithPlainStepsOnManyValues) {
 }
 
 bool sameField(const EditedField& a, const EditedField& b) {
-    return a.asterisks == b.asterisks && a.leadingBlanks == b.leadingBlanks &&
+    return a.asterisks() == b.asterisks() && a.leadingBlanks == b.leadingBlanks &&
            a.length == b.length &&
-           (a.length == 0 || std::memcmp(a.text, b.text, static_cast<std::size_t>(a.length)) == 0);
+           (a.length <= 0 || std::memcmp(a.text, b.text, static_cast<std::size_t>(a.length)) == 0);
 }
 
 // The decimal text as strtod reads it: the nearest double.
@@ -658,20 +652,21 @@ std::string randomDecimalText(std::mt19937_64& random, int integerDigits, int de
     return text;
 }
 
-// Holds editFixed against the general layout on one value and its nearest
-// neighbours, for one descriptor. Returns false at the first disagreement.
+// Holds editFixed by its fast cases against the general conversion on one
+// value and its nearest neighbours, for one descriptor. Returns false at the
+// first disagreement.
 bool fixedAgreesAround(double x, int w, int d, int p, bool plusSigns, int neighbours) {
     char fastScratch[FIELD_SCRATCH_SIZE];
     char generalScratch[FIELD_SCRATCH_SIZE];
     auto agrees = [&](double v) {
-        EditedField fast = editFixed(v, w, d, p, plusSigns, fastScratch);
-        EditedField general = editFixedGeneral(v, w, d, p, plusSigns, generalScratch);
+        EditedField fast = editFixed(v, w, d, p, plusSigns, std::end(fastScratch));
+        EditedField general = editFixed(v, w, d, p, plusSigns, std::end(generalScratch), DigitRoute::general);
         if (sameField(fast, general)) {
             return true;
         }
         ADD_FAILURE() << p << "PF" << w << "." << d << (plusSigns ? " SP" : "") << " of "
                       << std::hexfloat << v << " (" << std::hex << std::bit_cast<std::uint64_t>(v)
-                      << std::dec << "): got " << shown(fast, w) << ", general layout "
+                      << std::dec << "): got " << shown(fast, w) << ", general conversion "
                       << shown(general, w);
         return false;
     };
@@ -686,11 +681,11 @@ bool fixedAgreesAround(double x, int w, int d, int p, bool plusSigns, int neighb
     return ok;
 }
 
-// Doubles of every kind the lean route must get right or leave alone: random
+// Doubles of every kind the fast cases must get right or leave alone: random
 // bit patterns, the report's magnitudes, short decimals, exact ties at d
 // decimals (odd multiples of 2^-(d+1)), decimals that read as a double just
 // below or above a tie, so that the 16-digit rounding decides, values that
-// round up through nines or down to zero, the edges of the lean route's
+// round up through nines or down to zero, the edges of the field's fast case's
 // range of magnitudes, and the extremes. Each with a descriptor of its own.
 void compareFixedRoutes(std::int64_t count, std::uint64_t seed) {
     std::mt19937_64 random(seed);
@@ -758,7 +753,7 @@ void compareFixedRoutes(std::int64_t count, std::uint64_t seed) {
                 break;
             }
             case 8:
-                // The edges of the lean route: powers of two around 2^28 / 10^r
+                // The edges of the field's fast case: powers of two around 2^28 / 10^r
                 // and the smallest magnitudes it takes.
                 x = std::ldexp(1.0, static_cast<int>(random() % 64) - 34) *
                     ((random() & 1) != 0 ? -1.0 : 1.0);
@@ -779,16 +774,12 @@ void compareFixedRoutes(std::int64_t count, std::uint64_t seed) {
     }
 }
 
-// PELTOVAR_LONG_CHECK=100000000 runs that many doubles instead.
-TEST(EditFixed, LeanRouteAgreesWithGeneralLayout) {
-    std::int64_t count = 2'000'000;
-    if (const char* text = std::getenv("PELTOVAR_LONG_CHECK")) {
-        count = std::strtoll(text, nullptr, 10);
-    }
-    compareFixedRoutes(count, 2024);
+// The digits fuzz target (tests/fuzz) goes on over arbitrary doubles and descriptors.
+TEST(EditFixed, FastCasesAgreeWithGeneralConversion) {
+    compareFixedRoutes(2'000'000, 2024);
 }
 
-TEST(EditFixed, LeanRouteAgreesWithGeneralLayoutOnReportFields) {
+TEST(EditFixed, FastCasesAgreeWithGeneralConversionOnReportFields) {
     // Short decimals of the report's kind up to 1,000,000, with their
     // neighbours, in each of the report's fields.
     struct Shape {
@@ -860,7 +851,7 @@ TEST(EditExponent, Fields) {
     char scratch[FIELD_SCRATCH_SIZE];
     for (const ExponentCase& c : cases) {
         EXPECT_EQ(shown(editExponent(c.value, c.w, c.d, c.e, c.scale, c.plusSigns, c.letter,
-                                     scratch),
+                                     std::end(scratch)),
                         c.w),
                   c.expected)
             << c.scale << "P" << c.letter << c.w << "." << c.d << "E" << c.e << " of " << c.value;
@@ -887,9 +878,64 @@ TEST(EditGeneral, Fields) {
     };
     char scratch[FIELD_SCRATCH_SIZE];
     for (const ExponentCase& c : cases) {
-        EXPECT_EQ(shown(editGeneral(c.value, c.w, c.d, c.e, c.scale, c.plusSigns, scratch), c.w),
+        EXPECT_EQ(shown(editGeneral(c.value, c.w, c.d, c.e, c.scale, c.plusSigns, std::end(scratch)), c.w),
                   c.expected)
             << c.scale << "PG" << c.w << "." << c.d << "E" << c.e << " of " << c.value;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Editing in place
+
+// The numeric editors write the field's characters so that they end at the
+// end passed in, and nothing else: the engine edits them straight into the
+// record, where the bytes under a field's leading blanks must stay as they are.
+TEST(EditInPlace, NumericEditorsWriteOnlyTheirCharacters) {
+    struct Case {
+        const char* name;
+        std::function<EditedField(char*)> edit;
+    };
+    const Case cases[] = {
+        {"I5 of 42", [](char* end) { return editInteger(42, 5, 1, false, end); }},
+        {"SP I5 of 42", [](char* end) { return editInteger(42, 5, 1, true, end); }},
+        {"I6.3 of -7", [](char* end) { return editInteger(-7, 6, 3, false, end); }},
+        {"I3.0 of 0", [](char* end) { return editInteger(0, 3, 0, false, end); }},
+        {"I2 of 123", [](char* end) { return editInteger(123, 2, 1, false, end); }},
+        {"F6.2 of .25", [](char* end) { return editFixed(0.25, 6, 2, 0, false, end); }},
+        {"F5.1 of .25", [](char* end) { return editFixed(0.25, 5, 1, 0, false, end); }},
+        {"F3.0 of .3", [](char* end) { return editFixed(0.3, 3, 0, 0, false, end); }},
+        {"SP F6.2 of 0", [](char* end) { return editFixed(0.0, 6, 2, 0, true, end); }},
+        {"F10.3 of -523", [](char* end) { return editFixed(-523.0, 10, 3, 0, false, end); }},
+        {"F10.6 of .125", [](char* end) { return editFixed(0.125, 10, 6, 0, false, end); }},
+        {"F300.258 of 1", [](char* end) { return editFixed(1.0, 300, 258, 0, false, end); }},
+        {"F26.1 of 1e22", [](char* end) { return editFixed(1e22, 26, 1, 0, false, end); }},
+        {"F8.2 of 1e7", [](char* end) { return editFixed(1e7, 8, 2, 0, false, end); }},
+        {"E10.3 of 1234.5", [](char* end) { return editExponent(1234.5, 10, 3, 2, 0, false, 'E', end); }},
+        {"1PD12.4 of -.5", [](char* end) { return editExponent(-0.5, 12, 4, 2, 1, false, 'D', end); }},
+        {"G10.3 of 5", [](char* end) { return editGeneral(5.0, 10, 3, 2, 0, false, end); }},
+        {"G10.3 of 5000", [](char* end) { return editGeneral(5000.0, 10, 3, 2, 0, false, end); }},
+        {"Z10 of 1234ABCD", [](char* end) {
+             static const std::uint32_t value = 0x1234ABCD;
+             return editHex(&value, sizeof value, 10, end);
+         }},
+        {"list -2", [](char* end) { return editListInteger(-2, end); }},
+        {"list .25", [](char* end) { return editListDouble(0.25, end); }},
+        {"list 12", [](char* end) { return editListDouble(12.0, end); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        char area[400];
+        std::memset(area, '#', sizeof area);
+        char* end = area + 350;
+        const EditedField field = c.edit(end);
+        const char* written = end;
+        if (!field.asterisks()) {
+            EXPECT_EQ(field.text + field.length, end);
+            written = field.text;
+        }
+        const char* untouched = area;
+        EXPECT_EQ(std::string(untouched, written), std::string(static_cast<std::size_t>(written - area), '#'));
+        EXPECT_EQ(std::string(end, std::end(area)), std::string(50, '#'));
     }
 }
 
@@ -897,10 +943,9 @@ TEST(EditGeneral, Fields) {
 // L and Z editing
 
 TEST(EditLogical, Fields) {
-    char scratch[FIELD_SCRATCH_SIZE];
-    EXPECT_EQ(shown(editLogical(true, 1, scratch), 1), "[T]");
-    EXPECT_EQ(shown(editLogical(false, 3, scratch), 3), "[  F]");
-    EXPECT_EQ(shown(editLogical(true, 0, scratch), 0), "[]");
+    EXPECT_EQ(shown(editLogical(true, 1), 1), "[T]");
+    EXPECT_EQ(shown(editLogical(false, 3), 3), "[  F]");
+    EXPECT_EQ(shown(editLogical(true, 0), 0), "[]");
 }
 
 TEST(EditHex, Fields) {
@@ -921,13 +966,13 @@ TEST(EditHex, Fields) {
     char scratch[FIELD_SCRATCH_SIZE];
     for (const HexCase& c : cases) {
         std::int32_t w = c.w == 0 ? 8 : c.w;
-        EXPECT_EQ(shown(editHex(&c.value, sizeof c.value, c.w, scratch), w), c.expected)
+        EXPECT_EQ(shown(editHex(&c.value, sizeof c.value, c.w, std::end(scratch)), w), c.expected)
             << "Z" << c.w << " of " << c.value;
     }
     double one = 1.0;
-    EXPECT_EQ(shown(editHex(&one, sizeof one, 0, scratch), 16), "[3FF0000000000000]");
+    EXPECT_EQ(shown(editHex(&one, sizeof one, 0, std::end(scratch)), 16), "[3FF0000000000000]");
     const char text[2] = {'A', 'B'};
-    EXPECT_EQ(shown(editHex(text, sizeof text, 0, scratch), 4), "[4241]");
+    EXPECT_EQ(shown(editHex(text, sizeof text, 0, std::end(scratch)), 4), "[4241]");
 }
 
 // ---------------------------------------------------------------------------
@@ -946,20 +991,18 @@ TEST(ListDirected, Integers) {
         {INT32_MIN, "[-2147483648]"},
         {INT32_MAX, "[ 2147483647]"},
     };
+    char scratch[FIELD_SCRATCH_SIZE];
     for (const Case& c : cases) {
-        char out[11];
-        ASSERT_EQ(formatListInteger(c.value, out), 11);
-        EXPECT_EQ("[" + std::string(out, 11) + "]", c.expected) << c.value;
+        EXPECT_EQ(shown(editListInteger(c.value, std::end(scratch)), LIST_INTEGER_WIDTH), c.expected) << c.value;
     }
 }
 
 TEST(ListDirected, IntegersAgreeWithPlainDecimalText) {
+    char scratch[FIELD_SCRATCH_SIZE];
     for (std::int32_t value : integerSamples()) {
-        char out[11];
-        ASSERT_EQ(formatListInteger(value, out), 11);
         char expected[16];
-        std::snprintf(expected, sizeof expected, "%11d", value);
-        ASSERT_EQ(std::string(out, 11), expected) << value;
+        std::snprintf(expected, sizeof expected, "[%11d]", value);
+        ASSERT_EQ(shown(editListInteger(value, std::end(scratch)), LIST_INTEGER_WIDTH), expected) << value;
     }
 }
 
@@ -998,10 +1041,9 @@ TEST(ListDirected, Doubles) {
         {-INF, "[               -Infinity]"},
         {NOT_A_NUMBER, "[                     NaN]"},
     };
+    char scratch[FIELD_SCRATCH_SIZE];
     for (const Case& c : cases) {
-        char out[24];
-        ASSERT_EQ(formatListDouble(c.value, out), 24);
-        EXPECT_EQ("[" + std::string(out, 24) + "]", c.expected) << c.value;
+        EXPECT_EQ(shown(editListDouble(c.value, std::end(scratch)), LIST_DOUBLE_WIDTH), c.expected) << c.value;
     }
 }
 

@@ -199,11 +199,27 @@ TEST(FormatInterpreter, ProgramsWrittenByHand) {
     EXPECT_EQ(trace(results, 103), "' ' I3 F8.2 F10.3*100 / ' ' I3");
     // 84('═').
     EXPECT_EQ(trace({0x2E, 0x54, 0x22, 0x01, 0xCD, 0x1A, 0x1E, 0x00, 0x00}, 0), "'<CD>'*84");
-    // Codes that are never produced are skipped with their operands.
-    EXPECT_EQ(trace({0x00, 0x01, 0x04, 0x05, 0x0F, 0x10, 0x11, 0x14, 0x44, 0x09, 0x81, 0x01, 0x02,
-                     0x48, 0x03, 0x1E, 0x00, 0x00},
-                    1),
-              "I3");
+    // Every program comes from the compiler: one cut short, or holding a code
+    // that the byte code does not have, is a broken invariant.
+    const struct {
+        std::vector<std::uint8_t> program;
+        const char* invariant;
+    } broken[] = {
+        {{0x48, 0x03}, "a format program ends with FORMAT_END or an error mark"},
+        {{}, "a format program ends with FORMAT_END or an error mark"},
+        {{0x88, 0x05}, "a format program's operands lie inside it"},
+        {{0x48, 0x7F, 0x03, 0x00}, "a format program's operands lie inside it"},
+        {{0x22, 0x05, 0x41, 0x42}, "a literal's text lies inside its format program"},
+        {{0x48, 0x03, 0x1E, 0x00}, "a format program's last word lies inside it"},
+        {{0x48, 0x03, 0x1E, 0x04, 0x00}, "a format's reversion point lies inside its program"},
+    };
+    for (const auto& c : broken) {
+        EXPECT_DEATH(trace(c.program, 1), std::string("broken invariant: ") + c.invariant);
+    }
+    for (std::uint8_t code : {0x00, 0x01, 0x04, 0x05, 0x0F, 0x10, 0x11, 0x14}) {
+        EXPECT_DEATH(trace({0x48, 0x03, code, 0x1E, 0x00, 0x00}, 2),
+                     "broken invariant: a format program holds only codes of the byte code");
+    }
     // 2I5 'x' with the end word 7 reverts to its first byte.
     EXPECT_EQ(trace({0x68, 0x02, 0x05, 0x22, 0x01, 0x78, 0x1E, 0x07, 0x00}, 3),
               "I5*2 'x' / I5");
@@ -331,9 +347,8 @@ TEST(FormatInterpreter, StorageReusedForAnotherProgramIsReadAfresh) {
         ASSERT_TRUE(interpreter.nextDescriptor(recorder, d));
         EXPECT_EQ(descriptorName(d), std::string("F8.") + text[7]);
     }
-    // Many programs, more than are kept decoded at once and more than the
-    // room for their steps, taken in turn again and again; and one program
-    // longer than that room.
+    // Many programs taken in turn again and again through one interpreter,
+    // and one long program.
     std::vector<std::vector<std::uint8_t>> programs;
     for (int w = 1; w <= 400; ++w) {
         programs.push_back(compileFormat("(I" + std::to_string(w) + ",20(I1,'x'),F" +

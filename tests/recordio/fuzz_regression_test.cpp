@@ -1,8 +1,10 @@
 // Replays the fuzzers' saved findings (tests/fuzz/regressions/<target>/) and
 // their seed corpora (tests/fuzz/corpus/<target>/) in-process through the same
 // entry functions the fuzz targets use: every input must end in the normal
-// stop, a fatal stop or a run-time error with its report. Built with the
-// sanitizer preset, a crash, leak or undefined behaviour fails the run too.
+// stop, a fatal stop or a run-time error with its report, or for the digits
+// target be edited alike by the digit generator's fast cases and its general
+// conversion. Built with the sanitizer preset, a crash, leak or undefined
+// behaviour fails the run too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,11 +36,15 @@ std::string freeRead(const std::uint8_t* data, std::size_t size) {
 std::string wholeJob(const std::uint8_t* data, std::size_t size) {
     return peltovar::fuzz::runWholeJob(data, size);
 }
+std::string digits(const std::uint8_t* data, std::size_t size) {
+    return peltovar::fuzz::runDigits(data, size);
+}
 
 const FuzzTarget TARGETS[] = {
     {"format_read", formatRead},
     {"free_read", freeRead},
     {"whole_job", wholeJob},
+    {"digits", digits},
 };
 
 // The regular files of a folder in name order; none when it does not exist.

@@ -1,6 +1,7 @@
-// The real platform's handling of the signals that end a run. Each case runs
-// in a child process of its own, since the platform takes the process's
-// signal handling over; an alarm ends a child that waits for ever.
+// The real platform: its handling of the signals that end a run, and what it
+// tells of a handle. Each case runs in a child process of its own, since the
+// platform takes the process's signal handling over; an alarm ends a child
+// that waits for ever.
 #include "recordio/posix_platform.h"
 
 #include <fcntl.h>
@@ -16,6 +17,19 @@
 using namespace peltovar;
 
 namespace {
+
+// The null device is a character device but no terminal: console output to
+// it is collected as to a file, not written out record by record.
+TEST(PosixPlatformDeathTest, NullDeviceIsACharacterDeviceAndNoTerminal) {
+    EXPECT_EXIT(
+        {
+            PosixPlatform platform(0, nullptr);
+            const int handle = ::open("/dev/null", O_WRONLY);
+            if (handle < 0) std::_Exit(10);
+            std::_Exit(platform.isCharacterDevice(handle) && !platform.isTerminal(handle) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
 
 TEST(PosixPlatformDeathTest, FirstOfTwoSignalsIsTheOneKept) {
     EXPECT_EXIT(

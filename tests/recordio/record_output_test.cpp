@@ -218,6 +218,15 @@ TEST(RecordOutput, TabsAndPositionedWriting) {
         // Each record of the statement starts again at column 1.
         {"(A, TL3, A)", {"ab", "X", "cd", "Y"}, "[Xb][Yd]"},
         {"(I3, TL2, A / T2, A)", {std::int32_t{123}, "x", "y"}, "[1x3][ y]"},
+        // A field's leading blanks over characters written before leave them.
+        {"(A, T1, I5)", {"abcdefg", std::int32_t{42}}, "[abc42fg]"},
+        {"(A, T1, I5.3, I3.0)", {"abcdefghi", std::int32_t{-7}, std::int32_t{0}}, "[a-007fghi]"},
+        {"(A, T1, F6.2)", {"abcdefgh", -0.5}, "[ab-.50gh]"},
+        {"(A, T1, F5.1)", {"abcdef", 0.25}, "[abc.3f]"},
+        {"(A, T1, F12.5)", {"abcdefghijklmn", 3.25}, "[abcde3.25000mn]"},
+        {"(A, T1, E10.3)", {"abcdefghijkl", 1234.5}, "[ab.123E+04kl]"},
+        {"(A, T1, G10.3)", {"abcdefghijkl", 5.0}, "[ab5.00    kl]"},
+        {"(A, T1, I2, F4.1)", {"abcdefgh", std::int32_t{123}, 1e9}, "[******gh]"},
     };
     for (const PositionedCase& c : cases) {
         SCOPED_TRACE(c.format);

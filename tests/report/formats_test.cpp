@@ -13,60 +13,16 @@ using namespace peltovar;
 
 namespace {
 
-struct Instruction {
-    std::uint8_t code;
-    std::int32_t operands[4];
-    int operandCount;
-    std::size_t word;  // FORMAT_END, FORMAT_ERROR: the 16-bit word
-};
-
-// Walks a program instruction by instruction; false when it runs past its end.
-bool decode(FormatProgram program, std::vector<Instruction>& out, std::string& problem) {
-    std::size_t pos = 0;
-    while (pos < program.size()) {
-        Instruction ins{};
-        const std::uint8_t op = program[pos++];
-        ins.code = op & OPCODE_MASK;
-        ins.operandCount = ((op & REPEAT_FLAG) ? 1 : 0) + (op >> OPERAND_COUNT_SHIFT);
-        for (int k = 0; k < ins.operandCount; ++k) {
-            if (pos >= program.size()) return problem = "operand beyond the end", false;
-            const std::uint8_t b = program[pos++];
-            if (b == OPERAND_ESCAPE) {
-                if (pos + 4 > program.size()) return problem = "long operand cut off", false;
-                std::uint32_t v = 0;
-                for (int s = 0; s < 4; ++s) v |= std::uint32_t{program[pos++]} << (8 * s);
-                ins.operands[k] = static_cast<std::int32_t>(v);
-            } else {
-                ins.operands[k] = static_cast<std::int8_t>(b);
-            }
-        }
-        if (ins.code == LITERAL) {
-            if (ins.operandCount < 1 || ins.operands[0] < 0) return problem = "literal length", false;
-            pos += static_cast<std::size_t>(ins.operands[0]);
-            if (pos > program.size()) return problem = "literal text cut off", false;
-        }
-        if (ins.code == FORMAT_END || ins.code == FORMAT_ERROR) {
-            if (pos + 2 > program.size()) return problem = "word cut off", false;
-            ins.word = program[pos] | (std::size_t{program[pos + 1]} << 8);
-            pos += 2;
-        }
-        out.push_back(ins);
-    }
-    return true;
-}
-
 TEST(ReportFormats, EveryBuiltInFormatCompilesCleanly) {
     for (std::size_t i = 0; i < BUILT_IN_FORMAT_COUNT; ++i) {
         const auto which = static_cast<BuiltInFormat>(i);
         SCOPED_TRACE(std::string(builtInFormatName(which)) + ": " +
                      std::string(builtInFormatText(which)));
-        const FormatProgram program = builtInFormat(which);
-        std::vector<Instruction> instructions;
-        std::string problem;
-        ASSERT_TRUE(decode(program, instructions, problem)) << problem;
+        // A program cut short stops the decoding as a broken invariant.
+        const std::vector<FormatInstruction> instructions = instructionsOf(builtInFormat(which));
         ASSERT_FALSE(instructions.empty());
         int ends = 0;
-        for (const Instruction& ins : instructions) {
+        for (const FormatInstruction& ins : instructions) {
             EXPECT_NE(ins.code, FORMAT_ERROR) << "format error " << ins.word;
             if (ins.code == FORMAT_END) ++ends;
         }
@@ -80,6 +36,11 @@ TEST(ReportFormats, CompiledOnceAndKept) {
     const FormatProgram again = builtInFormat(BuiltInFormat::RESULTS_RECORD);
     EXPECT_EQ(first.data(), again.data());
     EXPECT_EQ(compactRowFormat(4).data(), builtInFormat(BuiltInFormat::COMPACT_ROW_4).data());
+}
+
+TEST(ReportFormats, AFormatOutsideTheListIsABrokenInvariant) {
+    EXPECT_DEATH(builtInFormat(BuiltInFormat::COUNT), "broken invariant: a built-in format is");
+    EXPECT_DEATH(builtInFormatText(static_cast<BuiltInFormat>(200)), "broken invariant");
 }
 
 std::vector<std::uint8_t> bytesOf(FormatProgram program) {
