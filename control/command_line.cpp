@@ -3,23 +3,31 @@
 
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "build_settings.h"
+#include "job/job_settings.h"
 #include "recordio/platform.h"
+#include "recordio/record_io.h"
 
 namespace peltovar {
 
 namespace {
 
-// The options, one row each.
+// The options, one row each. An option without a value that asks for
+// something other than the job answers at once; an option with a value gives
+// the job a setting.
 struct Option {
     std::string_view name;
     CommandLine::Request request;
+    // Where the value goes, for an option that takes one.
+    std::string CommandLine::*value = nullptr;
 };
 
 constexpr Option OPTIONS[] = {
     {"--help", CommandLine::Request::showHelp},
     {"--version", CommandLine::Request::showVersion},
+    {"--csv", CommandLine::Request::runJob, &CommandLine::csvFileName},
 };
 
 constexpr std::string_view END_OF_OPTIONS = "--";
@@ -31,7 +39,7 @@ const Option* findOption(std::string_view argument) {
 }
 
 constexpr char USAGE[] =
-    "Usage: peltovar [FILE]...\n"
+    "Usage: peltovar [--csv FILE] [--] [FILE]...\n"
     "       peltovar --help | --version\n"
     "\n"
     "Tests every row of a table of frequencies against one distribution with a\n"
@@ -41,13 +49,16 @@ constexpr char USAGE[] =
     "PELTOVAR.RES and the echo of the answers to PELTECHO.FIL, in the current\n"
     "directory.\n"
     "\n"
-    "Each FILE names, in order, the data file or the listing file whose name is\n"
-    "answered blank. An argument after -- is a FILE even when it begins with -.\n"
+    "Each FILE that is not the value of --csv names, in order, the data file or\n"
+    "the listing file whose name is answered blank. An argument after -- is such\n"
+    "a FILE even when it begins with -.\n"
     "\n"
     "Options:\n"
-    "  --help     show this text and exit\n"
-    "  --version  show the name and version and exit\n"
-    "  --         end the options\n"
+    "  --csv FILE  write the result of every row to FILE as well, with its exact\n"
+    "              p-value, as CSV (comma-separated values, one header line)\n"
+    "  --help      show this text and exit\n"
+    "  --version   show the name and version and exit\n"
+    "  --          end the options\n"
     "\n"
     "Exit status: 0 normal end; 1 run-time error; 2 fatal stop by a check, or a\n"
     "wrong option; 128+N ended by signal N.\n"
@@ -65,12 +76,40 @@ std::string printable(std::string text) {
     return text;
 }
 
+CommandLine refused(CommandLine line, std::string refusal) {
+    line.request = CommandLine::Request::refuse;
+    line.refusal = std::move(refusal);
+    return line;
+}
+
+std::string_view trimBlanks(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// Why an option's file name cannot be used, or "" when it can: it names the
+// file the way an answer of the dialog does (blanks around it do not count,
+// at most FILE_NAME_LENGTH characters), and it names a disk file, not a
+// device, whose records would lose their first character to carriage control.
+std::string fileNameFault(std::string_view option, std::string_view name) {
+    const std::string quoted = "option '" + std::string(option) + "'";
+    if (name.empty()) return quoted + " needs a file name";
+    if (name.size() > FILE_NAME_LENGTH)
+        return quoted + ": the file name '" + printable(std::string(name)) + "' is longer than " +
+               std::to_string(FILE_NAME_LENGTH) + " characters";
+    if (namesDevice(name))
+        return quoted + ": '" + printable(std::string(name)) + "' names a device, not a file";
+    return "";
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine line;
     bool optionsEnded = false;
-    for (const std::string& argument : arguments) {
+    for (std::size_t at = 0; at < arguments.size(); ++at) {
+        const std::string& argument = arguments[at];
         if (optionsEnded || !argument.starts_with('-')) {
             line.fileNames.push_back(argument);
             continue;
@@ -79,15 +118,26 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             optionsEnded = true;
             continue;
         }
-        const Option* option = findOption(argument);
-        if (!option) {
-            line.request = CommandLine::Request::refuse;
-            line.refused = argument;
+        // "--name=value" gives the value in the same argument.
+        const std::size_t equals = argument.starts_with("--") ? argument.find('=') : std::string::npos;
+        const Option* option = findOption(std::string_view(argument).substr(0, equals));
+        if (!option || (equals != std::string::npos && !option->value))
+            return refused(std::move(line), "unknown option '" + printable(argument) + "'");
+        if (!option->value) {
+            // --help and --version answer at once, whatever follows.
+            line.request = option->request;
             return line;
         }
-        // --help and --version answer at once, whatever follows.
-        line.request = option->request;
-        return line;
+        std::string_view value;
+        if (equals != std::string::npos) value = std::string_view(argument).substr(equals + 1);
+        else if (at + 1 < arguments.size()) value = arguments[++at];
+        std::string& setting = line.*option->value;
+        if (!setting.empty())
+            return refused(std::move(line), "option '" + std::string(option->name) + "' given twice");
+        value = trimBlanks(value);
+        if (std::string fault = fileNameFault(option->name, value); !fault.empty())
+            return refused(std::move(line), std::move(fault));
+        setting = value;
     }
     return line;
 }
@@ -104,8 +154,7 @@ int answerCommandLine(Platform& platform, const CommandLine& line) {
     std::string text;
     switch (line.request) {
     case CommandLine::Request::refuse:
-        text = "peltovar: unknown option '" + printable(line.refused) +
-               "'; try 'peltovar --help'\n";
+        text = "peltovar: " + line.refusal + "; try 'peltovar --help'\n";
         writeAll(platform, STDERR_HANDLE, text, error);
         return USAGE_EXIT_STATUS;
     case CommandLine::Request::showHelp:

@@ -18,14 +18,22 @@ struct CommandLine {
     Request request = Request::runJob;
     // The arguments that are not options, in order.
     std::vector<std::string> fileNames;
-    // The argument that was refused (request refuse).
-    std::string refused;
+    // --csv FILE: the name of the CSV file, without blanks around it; empty
+    // when the option is not given.
+    std::string csvFileName;
+    // Why the command line is refused (request refuse), for the one-line
+    // message: "unknown option '-x'".
+    std::string refusal;
 };
 
 // Every argument that does not begin with "-", and every argument after "--",
 // is a file name. The options are read from left to right and the first one
 // that asks for something other than the job decides: --help, --version, or
-// any other argument beginning with "-", which is refused.
+// a refusal. Refused are any other argument beginning with "-", and --csv
+// without its FILE (the next argument, whatever it begins with, or the text
+// after "--csv="), with a FILE that is blank, longer than FILE_NAME_LENGTH
+// characters or the name of a device (recordio/record_io.h: namesDevice), or
+// given a second time.
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
 // The platform's command-line arguments, parsed.

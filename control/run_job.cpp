@@ -2,9 +2,11 @@
 #include "control/run_job.h"
 
 #include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "analysis/chi_square_tail.h"
 #include "analysis/comparison_distribution.h"
 #include "analysis/critical_values.h"
 #include "analysis/frequency_table.h"
@@ -21,6 +23,7 @@
 #include "recordio/platform.h"
 #include "recordio/record_io.h"
 #include "report/check_messages.h"
+#include "report/csv_file.h"
 #include "report/listing_header.h"
 #include "report/results_file.h"
 #include "report/results_table.h"
@@ -76,7 +79,8 @@ void noteRowTested(RunWarnings& warnings, const ComparisonDistribution& distribu
     warnings.untestedRows.note(result.row);
 }
 
-[[noreturn]] void runSteps(RecordIo& io, Platform& platform) {
+// csvFileName: the file of --csv FILE, or empty.
+[[noreturn]] void runSteps(RecordIo& io, Platform& platform, const std::string& csvFileName) {
     JobSettings settings;
     RunWarnings warnings;
     int tableUnit = 0;
@@ -115,11 +119,28 @@ void noteRowTested(RunWarnings& warnings, const ComparisonDistribution& distribu
     writeCriticalValues(io, critical05, criticalValue(ALPHA_01, degreesOfFreedom),
                         degreesOfFreedom);
     writeResultsHeading(io, settings.columnCount);
+    // The CSV file is opened, created or cut as the first row is written, so
+    // that a run that ends earlier leaves an existing one as it was; an
+    // opening that fails ends the run before any row, with PELTOVAR.RES as it
+    // was too. Each of its lines is one write statement, and the run can end
+    // only between statements, the closing writing out the unit's buffer: an
+    // end by a signal, a run-time error on another unit or the stop leaves
+    // complete lines only.
+    const bool writesCsv = !csvFileName.empty();
+    std::string csvLine;
+    if (writesCsv) {
+        io.openUnit(CSV_UNIT, csvFileName, OpenStatus::UNKNOWN);
+        writeCsvHeader(io, settings.columnCount, csvLine);
+    }
     for (std::int32_t row = 1; row <= settings.rowCount; ++row) {
         testRow(table, distribution, critical05, row, result);
         noteRowTested(warnings, distribution, result);
         writeRowResult(io, table, result);
         writeResultsRecord(io, result);
+        if (writesCsv) {
+            writeCsvRecord(io, table, result, degreesOfFreedom,
+                           chiSquareUpperTail(result.chiSquare, degreesOfFreedom), csvLine);
+        }
     }
     writeResultsTrailer(io, settings.columnCount);
     // Only a run that gets this far shows its warnings.
@@ -136,7 +157,7 @@ int runJob(Platform& platform) {
     try {
         RecordIo io(platform, std::move(commandLine.fileNames));
         try {
-            runSteps(io, platform);
+            runSteps(io, platform, commandLine.csvFileName);
         } catch (const std::bad_alloc&) {
             io.runTimeError(ERR_HEAP_EXHAUSTED);
         }

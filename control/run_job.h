@@ -8,7 +8,8 @@ class Platform;
 // Runs the program on the platform and returns the exit status. The command
 // line comes first: --help, --version or a refused option is answered without
 // opening any file (control/command_line.h). Otherwise the job runs, with the
-// arguments that are not options as the names for blank file names: 0 after
+// arguments that are not options as the names for blank file names, and with
+// --csv FILE the CSV file (report/csv_file.h) besides everything else: 0 after
 // the normal stop, 1 after a run-time error, 2 after a fatal stop of the
 // program's own checks.
 int runJob(Platform& platform);

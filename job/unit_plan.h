@@ -11,5 +11,6 @@ inline constexpr int SCREEN_UNIT = 6;    // standard output
 inline constexpr int LISTING_UNIT = 7;   // the listing file named in the dialog
 inline constexpr int DATA_UNIT = 9;      // the data file named in the dialog
 inline constexpr int RESULTS_UNIT = 10;  // "PELTOVAR.RES"
+inline constexpr int CSV_UNIT = 11;      // the CSV file of --csv FILE, opened at the first row
 
 }  // namespace peltovar

@@ -29,6 +29,13 @@ struct RunEnded {
     int exitStatus;
 };
 
+// Whether a unit opened on `name` is connected to a device instead of a disk
+// file: the console (CON, and the bare name USER), the null device (NUL) or
+// standard error (ERR), the part of the name before its last "." deciding in
+// any case, so that "con.csv" is the console. The name is taken as given,
+// without removing blanks.
+bool namesDevice(std::string_view name);
+
 class RecordIoEngine;
 
 class RecordIo {

@@ -37,6 +37,16 @@ std::string_view lastComponent(std::string_view path) {
     return cut == std::string_view::npos ? path : path.substr(cut + 1);
 }
 
+// The device a name denotes (USER already made CON), and in `stem` the part
+// of the name that names it: the part before the last ".", in any case.
+Device deviceOf(std::string_view name, std::string_view& stem) {
+    stem = name.substr(0, name.find_last_of('.'));
+    if (equalNoCase(stem, "CON")) return Device::console;
+    if (equalNoCase(stem, "NUL")) return Device::nul;
+    if (equalNoCase(stem, "ERR")) return Device::err;
+    return Device::none;
+}
+
 int openErrorNumber(int error) {
     switch (error) {
     case ENOENT:
@@ -56,6 +66,12 @@ bool noSpace(int error) { return error == ENOSPC || error == EDQUOT || error == 
 int writeErrorNumber(int error) { return noSpace(error) ? ERR_NO_SPACE : ERR_WRITE_REFUSED; }
 
 }  // namespace
+
+bool namesDevice(std::string_view name) {
+    if (equalNoCase(name, "USER")) return true;
+    std::string_view stem;
+    return deviceOf(name, stem) != Device::none;
+}
 
 RecordIoEngine::RecordIoEngine(Platform& platform, std::vector<std::string> fileNames)
     : platform_(platform), fileNames_(std::move(fileNames)), input_(*this) {
@@ -187,17 +203,11 @@ void RecordIoEngine::openUnit(int unit, std::string_view text, OpenStatus status
     if (equalNoCase(name, "USER")) name = "CON";
 
     // Device names: the part before the last "." decides; the name is cut to it.
-    Device device = Device::none;
-    {
-        std::size_t dot = name.find_last_of('.');
-        std::string_view stem = std::string_view(name).substr(0, dot);
-        if (equalNoCase(stem, "CON")) device = Device::console;
-        else if (equalNoCase(stem, "NUL")) device = Device::nul;
-        else if (equalNoCase(stem, "ERR")) device = Device::err;
-        if (device != Device::none) {
-            name = std::string(stem);
-            status = OpenStatus::OLD;
-        }
+    std::string_view stem;
+    const Device device = deviceOf(name, stem);
+    if (device != Device::none) {
+        name = std::string(stem);
+        status = OpenStatus::OLD;
     }
 
     std::string path = platform_.fullPath(name);

@@ -1,5 +1,6 @@
 // Heap allocations of a whole job: a table of 819 rows costs no more
-// allocations than one of 8 rows, whichever way the table is read.
+// allocations than one of 8 rows, whichever way the table is read, and with
+// the CSV file of --csv as well.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -101,6 +102,7 @@ enum class TablePath { freeFormatFile, userFormatFile, keyboard };
 struct PathCase {
     const char* name;
     TablePath path;
+    bool withCsv = false;
 };
 
 void PrintTo(const PathCase& c, std::ostream* out) { *out << c.name; }
@@ -133,11 +135,12 @@ std::string fixedRow(const std::vector<std::int32_t>& values) {
 }
 
 const char* const LISTING_NAME = "JOB.LST";
+const char* const CSV_NAME = "JOB.CSV";
 
 // A platform set up for one job of `rows` rows read along `path`. Every file
 // the job writes, and standard output, already has room for all it will hold,
 // so that the platform's own storage does not grow while the job runs.
-void setUpJob(MemoryPlatform& platform, TablePath path, int rows) {
+void setUpJob(MemoryPlatform& platform, TablePath path, int rows, bool withCsv) {
     std::string answers = "Allocation count job\n";
     std::string table;
     for (int i = 1; i <= rows; ++i) {
@@ -161,28 +164,37 @@ void setUpJob(MemoryPlatform& platform, TablePath path, int rows) {
     for (const char* name : {LISTING_NAME, "PELTOVAR.RES", "PELTECHO.FIL"}) {
         platform.files[platform.fullPath(name)].reserve(OUTPUT_CAPACITY);
     }
+    if (withCsv) {
+        platform.arguments = {"--csv", CSV_NAME};
+        platform.files[platform.fullPath(CSV_NAME)].reserve(OUTPUT_CAPACITY);
+    }
 }
 
 struct JobCount {
     long allocations = 0;
     int exitStatus = -1;
     long resultRecords = 0;
+    long csvLines = 0;  // the header and a line for each row, with --csv
 };
 
-JobCount countJob(TablePath path, int rows) {
+long lineCount(const std::string& bytes) {
+    long count = 0;
+    for (std::size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2))
+        ++count;
+    return count;
+}
+
+JobCount countJob(const PathCase& job, int rows) {
     MemoryPlatform platform;
-    setUpJob(platform, path, rows);
+    setUpJob(platform, job.path, rows, job.withCsv);
     JobCount count;
     allocationCount = 0;
     counting = true;
     count.exitStatus = runJob(platform);
     counting = false;
     count.allocations = allocationCount;
-    const std::string& results = platform.file("PELTOVAR.RES");
-    for (std::size_t at = results.find("\r\n"); at != std::string::npos;
-         at = results.find("\r\n", at + 2)) {
-        ++count.resultRecords;
-    }
+    count.resultRecords = lineCount(platform.file("PELTOVAR.RES"));
+    if (job.withCsv) count.csvLines = lineCount(platform.file(CSV_NAME));
     return count;
 }
 
@@ -192,14 +204,18 @@ TEST_P(JobAllocations, AreTheSameForEightRowsAndForEightHundredNineteen) {
     // The first job of the process also compiles the program's built-in
     // formats, once, into static storage; a job before the counted ones takes
     // that cost.
-    countJob(GetParam().path, SMALL_ROWS);
-    const JobCount small = countJob(GetParam().path, SMALL_ROWS);
-    const JobCount large = countJob(GetParam().path, LARGE_ROWS);
+    countJob(GetParam(), SMALL_ROWS);
+    const JobCount small = countJob(GetParam(), SMALL_ROWS);
+    const JobCount large = countJob(GetParam(), LARGE_ROWS);
     // Both jobs ran to the normal stop and tested every row.
     ASSERT_EQ(small.exitStatus, 0);
     ASSERT_EQ(large.exitStatus, 0);
     ASSERT_EQ(small.resultRecords, SMALL_ROWS);
     ASSERT_EQ(large.resultRecords, LARGE_ROWS);
+    if (GetParam().withCsv) {
+        ASSERT_EQ(small.csvLines, SMALL_ROWS + 1);
+        ASSERT_EQ(large.csvLines, LARGE_ROWS + 1);
+    }
     EXPECT_GT(small.allocations, 0) << "the counting operator new was not called";
     EXPECT_EQ(large.allocations, small.allocations)
         << LARGE_ROWS << " rows made " << large.allocations << " allocations, " << SMALL_ROWS
@@ -209,7 +225,9 @@ TEST_P(JobAllocations, AreTheSameForEightRowsAndForEightHundredNineteen) {
 INSTANTIATE_TEST_SUITE_P(TablePaths, JobAllocations,
                          ::testing::Values(PathCase{"FreeFormatFile", TablePath::freeFormatFile},
                                            PathCase{"UserFormatFile", TablePath::userFormatFile},
-                                           PathCase{"Keyboard", TablePath::keyboard}),
+                                           PathCase{"Keyboard", TablePath::keyboard},
+                                           PathCase{"FreeFormatFileWithCsv",
+                                                    TablePath::freeFormatFile, true}),
                          [](const ::testing::TestParamInfo<PathCase>& testInfo) {
                              return std::string(testInfo.param.name);
                          });

@@ -22,38 +22,83 @@ struct ParseCase {
     Texts arguments;
     Request request;
     Texts fileNames;  // the names before the deciding option
-    std::string refused;
+    std::string csvFileName;
+    std::string refusal;
 };
 
 TEST(CommandLine, OptionsAndFileNames) {
+    const std::string longest(80, 'c');
     const ParseCase cases[] = {
-        {"no argument", {}, Request::runJob, {}, ""},
+        {"no argument", {}, Request::runJob, {}, "", ""},
         {"file names in order", {"table.dat", "out.lst"}, Request::runJob,
-         {"table.dat", "out.lst"}, ""},
-        {"blank and empty arguments are names", {"", "  "}, Request::runJob, {"", "  "}, ""},
-        {"--help", {"--help"}, Request::showHelp, {}, ""},
-        {"--version", {"--version"}, Request::showVersion, {}, ""},
+         {"table.dat", "out.lst"}, "", ""},
+        {"blank and empty arguments are names", {"", "  "}, Request::runJob, {"", "  "}, "", ""},
+        {"--help", {"--help"}, Request::showHelp, {}, "", ""},
+        {"--version", {"--version"}, Request::showVersion, {}, "", ""},
         {"an option after a file name", {"table.dat", "--version"}, Request::showVersion,
-         {"table.dat"}, ""},
-        {"the first option decides", {"--help", "-x"}, Request::showHelp, {}, ""},
-        {"a refused option before --help", {"-x", "--help"}, Request::refuse, {}, "-x"},
-        {"a short option", {"-h"}, Request::refuse, {}, "-h"},
-        {"a lone dash", {"-"}, Request::refuse, {}, "-"},
-        {"an option with a value it does not take", {"--help=all"}, Request::refuse, {},
-         "--help=all"},
+         {"table.dat"}, "", ""},
+        {"the first option decides", {"--help", "-x"}, Request::showHelp, {}, "", ""},
+        {"a refused option before --help", {"-x", "--help"}, Request::refuse, {}, "",
+         "unknown option '-x'"},
+        {"a short option", {"-h"}, Request::refuse, {}, "", "unknown option '-h'"},
+        {"a lone dash", {"-"}, Request::refuse, {}, "", "unknown option '-'"},
+        {"an option with a value it does not take", {"--help=all"}, Request::refuse, {}, "",
+         "unknown option '--help=all'"},
         {"an unknown option after a name", {"table.dat", "--list"}, Request::refuse, {"table.dat"},
-         "--list"},
+         "", "unknown option '--list'"},
         {"-- ends the options", {"--", "--help", "-x.lst", "-"}, Request::runJob,
-         {"--help", "-x.lst", "-"}, ""},
+         {"--help", "-x.lst", "-"}, "", ""},
         {"a second -- is a name", {"a.dat", "--", "--", "b.lst"}, Request::runJob,
-         {"a.dat", "--", "b.lst"}, ""},
+         {"a.dat", "--", "b.lst"}, "", ""},
+        // --csv FILE
+        {"--csv and its file between names", {"a.dat", "--csv", "rows.csv", "b.lst"},
+         Request::runJob, {"a.dat", "b.lst"}, "rows.csv", ""},
+        {"--csv=FILE", {"--csv=rows.csv", "a.dat"}, Request::runJob, {"a.dat"}, "rows.csv", ""},
+        {"the next argument is the file, whatever it begins with", {"--csv", "--help", "-"},
+         Request::refuse, {}, "--help", "unknown option '-'"},
+        {"a file named -- does not end the options", {"--csv", "--", "-x"}, Request::refuse, {},
+         "--", "unknown option '-x'"},
+        {"after -- --csv is a name", {"--", "--csv", "rows.csv"}, Request::runJob,
+         {"--csv", "rows.csv"}, "", ""},
+        {"blanks around the file are not part of it", {"--csv", "  rows.csv "}, Request::runJob,
+         {}, "rows.csv", ""},
+        {"a name of 80 characters", {"--csv", longest}, Request::runJob, {}, longest, ""},
+        {"--help after --csv FILE", {"--csv", "rows.csv", "--help"}, Request::showHelp, {},
+         "rows.csv", ""},
+        {"--csv without its file", {"a.dat", "--csv"}, Request::refuse, {"a.dat"}, "",
+         "option '--csv' needs a file name"},
+        {"--csv= with nothing after it", {"--csv="}, Request::refuse, {}, "",
+         "option '--csv' needs a file name"},
+        {"a blank file", {"--csv", "   "}, Request::refuse, {}, "",
+         "option '--csv' needs a file name"},
+        {"--csv twice, even with the same file", {"--csv", "a.csv", "--csv=a.csv", "--help"},
+         Request::refuse, {}, "a.csv", "option '--csv' given twice"},
+        {"a name longer than 80 characters", {"--csv", longest + "d"}, Request::refuse, {}, "",
+         "option '--csv': the file name '" + longest + "d' is longer than 80 characters"},
+        {"the console", {"--csv", "CON"}, Request::refuse, {}, "",
+         "option '--csv': 'CON' names a device, not a file"},
+        {"the console with an extension", {"--csv=con.csv"}, Request::refuse, {}, "",
+         "option '--csv': 'con.csv' names a device, not a file"},
+        {"USER, the console", {"--csv", "User"}, Request::refuse, {}, "",
+         "option '--csv': 'User' names a device, not a file"},
+        {"standard error", {"--csv", "Err.csv"}, Request::refuse, {}, "",
+         "option '--csv': 'Err.csv' names a device, not a file"},
+        {"the null device", {"--csv", "nul"}, Request::refuse, {}, "",
+         "option '--csv': 'nul' names a device, not a file"},
+        {"USER with an extension is a file", {"--csv", "user.csv"}, Request::runJob, {},
+         "user.csv", ""},
+        {"the part before the last dot decides", {"--csv", "err.x.csv"}, Request::runJob, {},
+         "err.x.csv", ""},
+        {"a device name in a folder is a file", {"--csv", "out/con"}, Request::runJob, {},
+         "out/con", ""},
     };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.what);
         const CommandLine line = parseCommandLine(c.arguments);
         EXPECT_EQ(c.request, line.request);
         EXPECT_EQ(c.fileNames, line.fileNames);
-        EXPECT_EQ(c.refused, line.refused);
+        EXPECT_EQ(c.csvFileName, line.csvFileName);
+        EXPECT_EQ(c.refusal, line.refusal);
     }
 }
 
@@ -69,7 +114,7 @@ struct AnswerCase {
 // and no file is opened. Byte for byte the usage, the version and a refusal
 // are in tests/jobs/option-*.
 TEST(CommandLine, AnsweredBeforeTheJob) {
-    const std::string usage = "Usage: peltovar [FILE]...\n";
+    const std::string usage = "Usage: peltovar [--csv FILE] [--] [FILE]...\n";
     const AnswerCase cases[] = {
         {"--help after a file name", {"table.dat", "--help", "-x"}, 0, usage, ""},
         {"--version", {"--version"}, 0, "peltovar " + std::string(settings::VERSION) + "\n", ""},
@@ -77,6 +122,8 @@ TEST(CommandLine, AnsweredBeforeTheJob) {
          "peltovar: unknown option '-'; try 'peltovar --help'\n"},
         {"control characters shown as ?", {"--a\nb\x1b"}, 2, "",
          "peltovar: unknown option '--a?b?'; try 'peltovar --help'\n"},
+        {"--csv refused after file names", {"table.dat", "out.lst", "--csv", "CON"}, 2, "",
+         "peltovar: option '--csv': 'CON' names a device, not a file; try 'peltovar --help'\n"},
     };
     for (const AnswerCase& c : cases) {
         SCOPED_TRACE(c.what);

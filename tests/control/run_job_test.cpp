@@ -137,6 +137,47 @@ TEST(ControlRunJob, AFileThatRefusesEveryOpeningIsAccessNotAllowed) {
     }
 }
 
+// The CSV file of --csv is opened as the first row is about to be written,
+// as a unit of its own: a file that another unit has, by the same name in any
+// case or by its full path, or that refuses every opening, ends the run with
+// the report of the opening, before any row is reported. Nothing is cut: the
+// other unit's file, PELTOVAR.RES and the data file are as they were.
+TEST(ControlRunJob, ACsvFileThatCannotBeOpenedEndsTheRunBeforeTheFirstRow) {
+    const std::string alreadyConnected = "file already connected to a different unit";
+    const struct {
+        const char* csvName;
+        std::string expectedErr;
+    } cases[] = {
+        {"peltovar.res", report("F6413: OPEN(peltovar.res)", alreadyConnected)},
+        {"PELTECHO.FIL", report("F6413: OPEN(PELTECHO.FIL)", alreadyConnected)},
+        {"Out.Lst", report("F6413: OPEN(Out.Lst)", alreadyConnected)},
+        {"TABLE.DAT", report("F6413: OPEN(TABLE.DAT)", alreadyConnected)},
+        {"/work/table.dat", report("F6413: OPEN(/work/table.dat)", alreadyConnected)},
+        {"ro/rows.csv", report("F6414: OPEN(ro/rows.csv)", "access not allowed")},
+    };
+    const std::string table = "1 2 3\r\n4 5 6\r\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.csvName);
+        MemoryPlatform platform;
+        platform.standardInput = typedLines({"Csv job", "1", "table.dat", "out.lst", "2 3", "0", "", "1 1 2"});
+        platform.files["/work/table.dat"] = table;
+        platform.files["/work/PELTOVAR.RES"] = FORMER_RESULTS;
+        platform.lockedFiles = {"/work/ro/rows.csv"};
+        platform.arguments = {"--csv", c.csvName};
+        EXPECT_EQ(1, runJob(platform));
+        EXPECT_BYTES(c.expectedErr, platform.standardError);
+        EXPECT_BYTES(table, platform.file("table.dat"));
+        EXPECT_BYTES(std::string(FORMER_RESULTS), platform.file("PELTOVAR.RES"));
+        // The results heading is the last thing reported, and no file holds a CSV line.
+        EXPECT_NE(std::string::npos, platform.file("out.lst").find("Standardised Residuals"));
+        for (const std::string& output : {platform.standardOutput, platform.file("out.lst")})
+            EXPECT_EQ(std::string::npos, output.find("\xB3\xB3X2 =")) << visible(output);
+        for (const auto& [path, bytes] : platform.files)
+            EXPECT_EQ(std::string::npos, bytes.find("row,total")) << path;
+        EXPECT_EQ(0u, platform.files.count("/work/ro/rows.csv"));
+    }
+}
+
 // 4,096 rows of 4 columns fill the working storage's 16,384 cells exactly:
 // every row is read and tested; row numbers from 1000 on print as asterisks,
 // and a warning on standard error says so.

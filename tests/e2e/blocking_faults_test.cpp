@@ -175,6 +175,25 @@ const WholeRun& bigJobWholeRun() {
     return whole;
 }
 
+// The CSV file of --csv of a run ended in the middle of the table: complete
+// lines that begin those of a whole run, the header and one line for each
+// record of the run's PELTOVAR.RES, which holds some of the rows but not all.
+void expectCsvOfCompleteLines(const std::string& whole, const std::string& csv,
+                              const std::string& results, std::size_t rows) {
+    auto lineCount = [](const std::string& bytes) {
+        std::size_t count = 0;
+        for (std::size_t at = bytes.find(CRLF); at != std::string::npos; at = bytes.find(CRLF, at + 2))
+            ++count;
+        return count;
+    };
+    EXPECT_TRUE(csv.ends_with(CRLF)) << "the CSV file ends inside a line";
+    expectStartOf(whole, csv, "the CSV file");
+    const std::size_t records = lineCount(results);
+    EXPECT_EQ(records + 1, lineCount(csv)) << "a CSV line for each results record";
+    EXPECT_GT(records, 0u);
+    EXPECT_LT(records, rows);
+}
+
 // ---------------------------------------------------------------------------
 // Signals while a system call waits.
 
@@ -204,6 +223,28 @@ TEST(BlockedCallTest, WriteToAConsolePipeThatIsNeverReadGivesWayToEverySignal) {
         EXPECT_TRUE(results.ends_with(CRLF)) << "the results end inside a record";
         expectStartOf(whole.results, results, "the results");
     }
+}
+
+TEST(BlockedCallTest, SignalInTheMiddleOfTheTableLeavesACsvFileOfCompleteLines) {
+    const Launch withCsv = {.arguments = {"--csv", "rows.csv"}, .limit = RUN_LIMIT};
+    ScratchDir wholeDir(SCRATCH_KIND);
+    writeBigTable(wholeDir.path());
+    RunResult wholeRun = runProgram(wholeDir.path(), BIG_JOB, withCsv);
+    ASSERT_EQ(0, wholeRun.exitStatus) << visible(wholeRun.err);
+    const std::string wholeCsv = referenceFile(wholeDir / "rows.csv");
+
+    ScratchDir dir(SCRATCH_KIND);
+    writeBigTable(dir.path());
+    Process run(dir.path(), withCsv);
+    run.type(BIG_JOB);
+    // Standard output is not read: the console's write waits in the middle of the table.
+    ASSERT_TRUE(waitUntilBlocked(run.pid()));
+    run.signal(SIGTERM);
+    EXPECT_TRUE(waitForEndUnread(run.pid())) << "the signal did not end the run";
+    RunResult outcome = run.awaitEnd();
+    expectEnd(outcome, 128 + SIGTERM, report("F6424: WRITE(CON)", INTERRUPTED));
+    expectCsvOfCompleteLines(wholeCsv, fileText(dir / "rows.csv"), fileText(dir / "PELTOVAR.RES"),
+                             819);
 }
 
 TEST(BlockedCallTest, WriteToAListingFifoThatIsNeverReadGivesWayToEverySignal) {
@@ -438,6 +479,32 @@ TEST(FileSizeLimitTest, ListingPastTheLimitIsNoSpaceWithTheOtherFilesClosed) {
     EXPECT_FALSE(results.empty());
     EXPECT_TRUE(results.ends_with(CRLF)) << "the results end inside a record";
     expectStartOf(whole.results, results, "the results");
+}
+
+TEST(FileSizeLimitTest, ListingPastTheLimitInTheMiddleOfTheTableLeavesACsvFileOfCompleteLines) {
+    // 400 rows of 2 columns whose CSV lines are shorter than their listing
+    // lines, so that the listing meets the limit first, in the middle of the
+    // table, and the CSV file stays under it.
+    constexpr std::size_t rows = 400;
+    const std::string job = "Csv job\n1\nrows.dat\nout.lst\n400 2\n0\n\n1 1\n";
+    const Launch withCsv = {.arguments = {"--csv", "rows.csv"}, .limit = RUN_LIMIT};
+    ScratchDir wholeDir(SCRATCH_KIND);
+    writeFile(wholeDir / "rows.dat", repeated("5 5\n", rows));
+    RunResult wholeRun = runProgram(wholeDir.path(), job, withCsv);
+    ASSERT_EQ(0, wholeRun.exitStatus) << visible(wholeRun.err);
+    const std::string wholeCsv = referenceFile(wholeDir / "rows.csv");
+    constexpr rlim_t limit = 16 * 1024;
+    ASSERT_GT(referenceFile(wholeDir / "out.lst").size(), limit);
+    ASSERT_LT(wholeCsv.size(), limit);
+
+    ScratchDir dir(SCRATCH_KIND);
+    writeFile(dir / "rows.dat", repeated("5 5\n", rows));
+    Launch limited = withCsv;
+    limited.fileSizeLimit = limit;
+    RunResult outcome = runProgram(dir.path(), job, limited);
+    expectEnd(outcome, 1, report("F6422: WRITE(out.lst)", NO_SPACE));
+    expectCsvOfCompleteLines(wholeCsv, fileText(dir / "rows.csv"), fileText(dir / "PELTOVAR.RES"),
+                             rows);
 }
 
 TEST(FileSizeLimitTest, EveryFileThatFailsAtTheClosingIsReportedInTheOrderOfClosing) {

@@ -17,6 +17,11 @@
 // The listing's date and time line is masked, wherever it stands. With
 // PELTOVAR_UPDATE_EXPECTED=1 in the environment the test writes the outputs
 // of the built program into the folders instead (scripts/update-expected).
+//
+// Every job that does not ask for a CSV file itself runs once more with
+// --csv before its arguments: the console, standard error, the status and
+// every file must be the same as without it, and the CSV file must hold a
+// line for each record the run wrote to PELTOVAR.RES, or be left as it was.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -99,11 +104,15 @@ std::vector<JobRun> jobRuns() {
     return runs;
 }
 
-std::string testName(const ::testing::TestParamInfo<JobRun>& info) {
+// A job's folder name as a test name.
+std::string identifier(const std::string& job) {
     std::string name;
-    for (char c : info.param.job) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    if (info.param.replay) name += "_replayed";
+    for (char c : job) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
     return name;
+}
+
+std::string testName(const ::testing::TestParamInfo<JobRun>& info) {
+    return identifier(info.param.job) + (info.param.replay ? "_replayed" : "");
 }
 
 // What one run left: standard output, standard error, the exit status and
@@ -115,13 +124,24 @@ struct Outputs {
     std::map<std::string, std::string> files;
 };
 
-Outputs run(const fs::path& job, const std::string& input) {
+// The CSV file of the runs with --csv; no job has a file of that name.
+constexpr char CSV_FILE[] = "ROWS.CSV";
+// What the CSV file holds before such a run.
+const std::string CSV_BEFORE = "a file of the user's\r\n";
+
+// The job's run; withCsv: with --csv CSV_FILE before its arguments, and
+// CSV_FILE holding CSV_BEFORE.
+Outputs run(const fs::path& job, const std::string& input, bool withCsv = false) {
     ScratchDir dir("job");
     if (fs::is_directory(job / "before"))
         fs::copy(job / "before", dir.path(), fs::copy_options::recursive);
     Launch launch;
     launch.console = Console::inputFile;
     launch.arguments = argumentsOf(job);
+    if (withCsv) {
+        writeFile(dir / CSV_FILE, CSV_BEFORE);
+        launch.arguments.insert(launch.arguments.begin(), {"--csv", CSV_FILE});
+    }
     const RunResult result = runProgram(dir.path(), input, launch);
     EXPECT_FALSE(result.timedOut) << "the run did not end";
     EXPECT_EQ(0, result.signal) << "the program was killed by signal " << result.signal;
@@ -152,20 +172,8 @@ void expectSame(const std::string& what, const std::string& expected, const std:
     EXPECT_TRUE(expected == actual) << what << ": " << firstDifference(expected, actual);
 }
 
-class ExpectedFilesTest : public ::testing::TestWithParam<JobRun> {};
-
-TEST_P(ExpectedFilesTest, LeavesExactlyTheExpectedBytes) {
-    const JobRun& param = GetParam();
-    const fs::path job = JOBS / param.job;
-    SCOPED_TRACE(param.job + ": " + readFile(job / "about").value_or("(no about file)"));
-    if (updating() && param.replay) GTEST_SKIP() << "updating the expected files";
-    const std::string input =
-        param.replay ? contentsOf(job / "after" / ECHO_FILE) : contentsOf(job / "answers");
-    const Outputs actual = run(job, input);
-    if (updating()) {
-        update(job, actual);
-        return;
-    }
+// Expects the outputs to be those the job's folder holds.
+void expectJobOutputs(const fs::path& job, const Outputs& actual) {
     expectSame("console", contentsOf(job / "console"), actual.console);
     expectSame("stderr", contentsOf(job / "stderr"), actual.errors);
     expectSame("status", contentsOf(job / "status"), actual.status);
@@ -184,7 +192,111 @@ TEST_P(ExpectedFilesTest, LeavesExactlyTheExpectedBytes) {
                           << visible(bytes.substr(0, 400));
 }
 
+class ExpectedFilesTest : public ::testing::TestWithParam<JobRun> {};
+
+TEST_P(ExpectedFilesTest, LeavesExactlyTheExpectedBytes) {
+    const JobRun& param = GetParam();
+    const fs::path job = JOBS / param.job;
+    SCOPED_TRACE(param.job + ": " + readFile(job / "about").value_or("(no about file)"));
+    if (updating() && param.replay) GTEST_SKIP() << "updating the expected files";
+    const std::string input =
+        param.replay ? contentsOf(job / "after" / ECHO_FILE) : contentsOf(job / "answers");
+    const Outputs actual = run(job, input);
+    if (updating()) {
+        update(job, actual);
+        return;
+    }
+    expectJobOutputs(job, actual);
+}
+
 INSTANTIATE_TEST_SUITE_P(Jobs, ExpectedFilesTest, ::testing::ValuesIn(jobRuns()), testName);
+
+// The jobs whose arguments do not ask for a CSV file.
+std::vector<std::string> jobsWithoutCsv() {
+    std::vector<std::string> jobs;
+    for (const std::string name : JOB_FOLDERS) {
+        const std::vector<std::string> arguments = argumentsOf(JOBS / name);
+        if (std::none_of(arguments.begin(), arguments.end(),
+                         [](const std::string& a) { return a.starts_with("--csv"); }))
+            jobs.push_back(name);
+    }
+    return jobs;
+}
+
+// The file's lines, each without its CR LF; a last line without CR LF, or an
+// LF or CR within a line, fails.
+std::vector<std::string> completeLines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t end = bytes.find(CRLF, at);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << "a line without its CR LF: " << visible(bytes.substr(at));
+            break;
+        }
+        lines.push_back(bytes.substr(at, end - at));
+        if (lines.back().find_first_of("\r\n") != std::string::npos)
+            ADD_FAILURE() << "a line end within a line: " << visible(lines.back());
+        at = end + 2;
+    }
+    return lines;
+}
+
+std::vector<std::string> fieldsOf(const std::string& line) {
+    std::vector<std::string> fields;
+    for (std::size_t at = 0;;) {
+        const std::size_t comma = line.find(',', at);
+        fields.push_back(line.substr(at, comma - at));
+        if (comma == std::string::npos) return fields;
+        at = comma + 1;
+    }
+}
+
+class WithCsvTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(WithCsvTest, ChangesNothingElseAndHoldsALineForEveryResultsRecord) {
+    const fs::path job = JOBS / GetParam();
+    SCOPED_TRACE(GetParam() + ": " + readFile(job / "about").value_or("(no about file)"));
+    if (updating()) GTEST_SKIP() << "updating the expected files";
+    Outputs actual = run(job, contentsOf(job / "answers"), true);
+    ASSERT_EQ(1u, actual.files.count(CSV_FILE)) << CSV_FILE << " is gone";
+    const std::string csv = actual.files[CSV_FILE];
+    actual.files.erase(CSV_FILE);
+    expectJobOutputs(job, actual);
+
+    // The records this run wrote to PELTOVAR.RES (none when it left the file as it was).
+    const std::string results = readFile(job / "after" / "PELTOVAR.RES").value_or("");
+    std::size_t records = 0;
+    for (std::size_t at = results.find(CRLF); at != std::string::npos; at = results.find(CRLF, at + 2))
+        ++records;
+    if (records == 0) {
+        // The run ended before its first row.
+        EXPECT_BYTES(CSV_BEFORE, csv);
+        return;
+    }
+    const std::vector<std::string> lines = completeLines(csv);
+    ASSERT_EQ(records + 1, lines.size()) << visible(csv.substr(0, 2000));
+    const std::vector<std::string> header = fieldsOf(lines[0]);
+    const std::size_t columns = (header.size() - 6) / 4;
+    ASSERT_GE(columns, 2u);
+    EXPECT_EQ(6 + 4 * columns, header.size());
+    EXPECT_TRUE(lines[0].starts_with("row,total,chi_square,df,p_value,flag,observed_1,expected_1,"
+                                     "residual_1,residual_flag_1,observed_2,"))
+        << lines[0];
+    EXPECT_EQ("residual_flag_" + std::to_string(columns), header.back());
+    for (std::size_t row = 1; row < lines.size(); ++row) {
+        SCOPED_TRACE(lines[row]);
+        const std::vector<std::string> fields = fieldsOf(lines[row]);
+        ASSERT_EQ(header.size(), fields.size());
+        EXPECT_EQ(std::to_string(row), fields[0]);
+        EXPECT_EQ(std::to_string(columns - 1), fields[3]);
+        for (char c : lines[row]) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << "not ASCII: " << visible(lines[row]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, WithCsvTest, ::testing::ValuesIn(jobsWithoutCsv()),
+                         [](const ::testing::TestParamInfo<std::string>& job) {
+                             return identifier(job.param);
+                         });
 
 // The masked line shows the local date and time of the run.
 TEST(DateLineTest, ShowsTheLocalDateAndTimeOfTheRun) {
