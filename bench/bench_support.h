@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "recordio/input_source.h"
-#include "recordio/memory_platform.h"
+#include "tests/support/memory_platform.h"
 
 namespace peltovar::bench {
 

@@ -4,7 +4,7 @@
 
 #include "bench/bench_support.h"
 #include "control/run_job.h"
-#include "recordio/memory_platform.h"
+#include "tests/support/memory_platform.h"
 
 namespace peltovar {
 namespace {

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "control/run_job.h"
-#include "recordio/memory_platform.h"
+#include "tests/support/memory_platform.h"
 
 // ---------------------------------------------------------------------------
 // Counting replacements of the global allocation functions. Every form of

@@ -9,7 +9,7 @@
 
 #include "build_settings.h"
 #include "control/run_job.h"
-#include "recordio/memory_platform.h"
+#include "tests/support/memory_platform.h"
 
 namespace peltovar {
 namespace {

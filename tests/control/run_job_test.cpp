@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "recordio/memory_platform.h"
+#include "tests/support/memory_platform.h"
 #include "tests/report/report_harness.h"
 
 using namespace peltovar;

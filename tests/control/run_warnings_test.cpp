@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "recordio/memory_platform.h"
+#include "tests/support/memory_platform.h"
 #include "tests/test_support.h"
 
 using namespace peltovar;

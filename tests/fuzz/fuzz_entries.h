@@ -56,7 +56,7 @@
 #include "recordio/format_compiler.h"
 #include "recordio/format_program.h"
 #include "recordio/item_descriptor.h"
-#include "recordio/memory_platform.h"
+#include "tests/support/memory_platform.h"
 #include "recordio/record_io.h"
 
 namespace peltovar::fuzz {

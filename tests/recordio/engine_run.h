@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "recordio/format_compiler.h"
-#include "recordio/memory_platform.h"
+#include "tests/support/memory_platform.h"
 #include "recordio/record_io.h"
 #include "tests/test_support.h"
 

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "recordio/memory_platform.h"
+#include "tests/support/memory_platform.h"
 #include "recordio/record_io.h"
 #include "tests/recordio/engine_run.h"
 #include "tests/test_support.h"

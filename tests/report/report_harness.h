@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "job/unit_plan.h"
-#include "recordio/memory_platform.h"
+#include "tests/support/memory_platform.h"
 #include "recordio/record_io.h"
 #include "tests/test_support.h"
 

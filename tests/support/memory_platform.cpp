@@ -1,5 +1,5 @@
 // The in-memory platform used by tests and by the in-process fuzz targets.
-#include "recordio/memory_platform.h"
+#include "tests/support/memory_platform.h"
 
 #include <algorithm>
 #include <cerrno>
