@@ -1,6 +1,4 @@
-// Record input: a unit's input buffer, refilled by reads of up to its size;
-// records ending at CR or LF; the final LF supplied; Ctrl-Z and NUL at the end
-// of the data ignored; the typed-line limit; end of file.
+// A unit's input side: buffer refills, records ending at CR or LF, Ctrl-Z and NUL, end of file.
 #include <cstring>
 
 #include "recordio/engine.h"
@@ -407,18 +405,6 @@ void UnitInput::skipRestOfRecord() {
         }
     }
     if (e.kind == UnitKind::console) e.lineOpen = false;
-}
-
-void RecordIoEngine::startConsoleRead(UnitEntry& entry) {
-    if (entry.kind != UnitKind::console || entry.device != Device::console) return;
-    if (consoleShared_) {
-        if (entry.lineOpen && !entry.noAdvance) consoleBytes("\r\n", 2);
-        entry.noAdvance = false;
-        entry.position = 0;
-        entry.last = -1;
-        entry.atRecordStart = true;
-    }
-    flushConsole();
 }
 
 }  // namespace peltovar
