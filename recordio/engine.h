@@ -1,9 +1,8 @@
-// The record I/O engine's state: units, the statement under way, the formatter and the readers.
+// The record I/O engine's state: the statement under way, the output record, the formatter, the readers.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,22 +17,26 @@
 #include "recordio/record_io.h"
 #include "recordio/unit_entry.h"
 #include "recordio/unit_input.h"
+#include "recordio/unit_table.h"
 
 namespace peltovar {
 
-enum class StatementKind { none, open, read, write, close };
-
-class RecordIoEngine : public FormatActions {
+class RecordIoEngine : public FormatActions, private StatementUnderWay {
 public:
     // fileNames: the command-line arguments that name files left blank, in order.
     RecordIoEngine(Platform& platform, std::vector<std::string> fileNames);
     ~RecordIoEngine() override;
 
-    Platform& platform() { return platform_; }
+    UnitTable& units() { return units_; }
 
-    // Units.
+    // OPEN: the name as given, blank for the blank-name procedure.
     void openUnit(int unit, std::string_view name, OpenStatus status);
-    UnitEntry& lookup(int unit, bool forRead);
+    // The entry a statement on `unit` uses, the unit opened first if need be.
+    UnitEntry& lookup(int unit, bool forRead) {
+        if (UnitEntry* entry = units_.find(unit, forRead)) return *entry;
+        openUnit(unit, "", OpenStatus::UNKNOWN);
+        return lookup(unit, forRead);
+    }
 
     // Formatted write.
     void beginWrite(int unit, FormatProgram program);
@@ -54,19 +57,6 @@ public:
     void continueFormattedRead(std::span<const ItemDescriptor> items);
     void endFormattedRead();
 
-    // Ends of the run.
-    void warnAtStop(std::string_view line) { stopWarnings_.emplace_back(line); }
-    [[noreturn]] void stopRun(const std::string_view* message, int exitStatus);
-    [[noreturn]] void runTimeError(int number);
-    // Ends the run if a signal asked for it: the report, every unit written
-    // out and closed, exit status 128 + the signal number.
-    void checkInterrupt();
-
-    // Writes raw bytes to standard output (console output is collected and
-    // written out before reads and at the end) or to another handle.
-    void consoleBytes(const char* data, std::size_t size);
-    void flushConsole();
-
     // FormatActions (the formatter's control instructions, output or input).
     void literal(const std::uint8_t* text, std::int32_t length) override;
     void newRecord() override;
@@ -75,52 +65,17 @@ public:
     void tabRight(std::int32_t count) override;
     std::int64_t tabPosition() override;
     void tabAdvance(std::int64_t count) override;
-    [[noreturn]] void formatError(int number) override;
-
-    UnitEntry& consoleRead() { return *consoleIn_; }
-    UnitEntry& consoleWrite() { return *consoleOut_; }
+    [[noreturn]] void formatError(int number) override { runTimeError(number); }
 
 private:
-    friend class UnitInput;
-    struct Slot {
-        int unitNumber = 0;
-        std::unique_ptr<UnitEntry> entry;
-    };
-
-    std::string obtainBlankName(int unit);
-    int findSlot(int unit);
-    // F6413 unless the file `name` (full path `path`, device `device`) is
-    // free for `unit`.
-    void checkNotConnected(int unit, const std::string& name, const std::string& path,
-                           Device device, OpenStatus status);
-    // Writes out and closes every unit and gives the exit status of a run
-    // that would end with `exitStatus`. Each unit that fails here is reported
-    // on standard error, in the order of closing, the console last unless it
-    // had failed before (`consoleFailedBefore`), and the status becomes 1.
-    // A console lost on the way is reported after them all (unless
-    // `reportLostConsole` is false: a signal ends the run), and a 0 becomes 1.
-    int closeAll(int exitStatus, bool consoleFailedBefore, bool reportLostConsole);
-    // Whether a write that failed with `error` gave way to a signal that asks
-    // the run to end: the signal ended its wait, or came before it, so that
-    // the write took only what went without waiting.
-    bool gaveWayToSignal(int error) const;
-    // The report of run-time error `number` for the statement under way.
-    std::string errorReport(int number) const;
-    void writeStopWarnings();
-    void reportError(int number);
-    // A write that failed with `error`: a signal that ended its wait ends the
-    // run as any signal does; any other failure is run-time error `number`.
-    [[noreturn]] void writeFailed(int error, int number);
-    // `marks`, when given, flags the bytes that came from the program's own
-    // literal text (translated from code page 437 on a UTF-8 terminal).
-    void writeRecordToUnit(UnitEntry& entry, const char* data, std::size_t size, bool leftOpen,
-                           const char* marks = nullptr);
-    void consoleText(UnitEntry& entry, const char* data, const char* marks, std::size_t size);
-    void fileOutput(UnitEntry& entry, const char* data, std::size_t size);
-    void flushFileBuffer(UnitEntry& entry);
-    void deviceOutput(UnitEntry& entry, const char* data, std::size_t size);
-    void startConsoleRead(UnitEntry& entry);
-    void beginStatement(StatementKind kind, UnitEntry& entry);
+    ReportTag reportTag() const override { return {statement_, reportName_}; }
+    [[noreturn]] void runTimeError(int number) { units_.runTimeError(number); }
+    void beginStatement(StatementKind kind, UnitEntry& entry) {
+        statement_ = kind;
+        unit_ = &entry;
+        reportName_ = entry.fileName;
+        units_.checkInterrupt();
+    }
 
     // Output record assembly.
     void placeChars(const char* data, std::int64_t size, bool fromLiteral = false) {
@@ -216,27 +171,7 @@ private:
                      std::uint8_t code);
     void finishFormattedRead();
 
-    Platform& platform_;
-    std::unique_ptr<UnitEntry> consoleIn_;
-    std::unique_ptr<UnitEntry> ownConsoleOut_;
-    UnitEntry* consoleOut_ = nullptr;
-    bool consoleShared_ = false;
-    bool stdoutIsTerminal_ = false;  // a character device
-    // Standard output is a terminal: console records are written out as they
-    // end, and the program's own text is translated for a UTF-8 locale. Any
-    // other output (a file, a pipe, the null device) gets the bytes as they
-    // are, collected and written out in blocks, before reads and at the end.
-    bool consoleWrittenPerRecord_ = false;
-    // Standard input and output when they are redirected to a disk file.
-    FileIdentity stdinFile_;
-    FileIdentity stdoutFile_;
-    Slot slots_[MAX_OPEN_UNITS + 1];
-    int highestSlot_ = 0;  // no slot above this has been used
-    std::vector<std::string> fileNames_;
-    std::size_t nextFileName_ = 0;
-    bool ending_ = false;
-    // The lines the stop writes on standard error (warnAtStop).
-    std::vector<std::string> stopWarnings_;
+    UnitTable units_;
 
     // Statement under way.
     StatementKind statement_ = StatementKind::none;
@@ -261,16 +196,6 @@ private:
     // recordLength_.
     std::vector<char> recordMarks_;
     bool markLiterals_ = false;
-    bool translateConsole_ = false;
-
-    // Console output collected for standard output.
-    std::vector<char> consoleOutput_;
-    std::size_t consoleOutputCount_ = 0;
-    // Why the console's output failed (the console's `failed`): lost (its
-    // stream closed or its pipe broken), a full device, or a write given up
-    // for a signal.
-    enum class ConsoleFailure { none, lost, noSpace, signal };
-    ConsoleFailure consoleFailure_ = ConsoleFailure::none;
 
     // Free-format and formatted input.
     UnitInput input_;

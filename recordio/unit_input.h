@@ -9,13 +9,13 @@
 
 namespace peltovar {
 
-class RecordIoEngine;
+class UnitTable;
 class LineEndTest;
 
 // The input side of one unit, as the statement readers see it.
 class UnitInput final : public InputSource {
 public:
-    UnitInput(RecordIoEngine& engine) : engine_(engine) {}
+    explicit UnitInput(UnitTable& units) : units_(units) {}
     void bind(UnitEntry* entry) { entry_ = entry; }
     int nextInputChar() override;
     void ungetInputChar() override;
@@ -74,7 +74,7 @@ private:
     // Holds bytes read from a pipe after those already held; a run of NUL
     // and Ctrl-Z longer than a pipe may hold back fails the READ.
     void holdRead(const char* bytes, std::size_t count);
-    RecordIoEngine& engine_;
+    UnitTable& units_;
     UnitEntry* entry_ = nullptr;
 };
 

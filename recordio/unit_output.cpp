@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "recordio/code_page_437.h"
-#include "recordio/engine.h"
 #include "recordio/error_catalogue.h"
+#include "recordio/unit_table.h"
 
 namespace peltovar {
 
-void RecordIoEngine::consoleBytes(const char* data, std::size_t size) {
+void UnitTable::consoleBytes(const char* data, std::size_t size) {
     while (size > 0) {
         if (consoleOutputCount_ == consoleOutput_.size()) flushConsole();
         std::size_t n = std::min(size, consoleOutput_.size() - consoleOutputCount_);
@@ -19,7 +19,7 @@ void RecordIoEngine::consoleBytes(const char* data, std::size_t size) {
     }
 }
 
-void RecordIoEngine::flushConsole() {
+void UnitTable::flushConsole() {
     if (consoleOutputCount_ == 0) return;
     std::size_t n = consoleOutputCount_;
     consoleOutputCount_ = 0;
@@ -37,14 +37,12 @@ void RecordIoEngine::flushConsole() {
         // ends the run as for any file, and a signal as at any other wait.
         if (!ending_ && consoleFailure_ != ConsoleFailure::lost) {
             // Whatever statement is under way, the write that failed is the console's.
-            statement_ = StatementKind::write;
-            reportName_ = consoleOut_->fileName;
-            writeFailed(error, ERR_NO_SPACE);
+            writeFailed(error, ERR_NO_SPACE, {StatementKind::write, consoleOut_->fileName});
         }
     }
 }
 
-void RecordIoEngine::flushFileBuffer(UnitEntry& entry) {
+void UnitTable::flushFileBuffer(UnitEntry& entry) {
     if (entry.outCount == 0 || entry.failed) {
         entry.outCount = 0;
         entry.bufferDirty = false;
@@ -56,13 +54,13 @@ void RecordIoEngine::flushFileBuffer(UnitEntry& entry) {
     entry.bufferDirty = false;
     if (!ok) {
         entry.failed = true;
-        reportName_ = entry.fileName;
-        unit_ = &entry;
-        writeFailed(error, writeErrorNumber(error));
+        // The statement under way, named by the unit whose block this is.
+        writeFailed(error, writeErrorNumber(error),
+                    {statement_.reportTag().statement, entry.fileName});
     }
 }
 
-void RecordIoEngine::fileOutput(UnitEntry& entry, const char* data, std::size_t size) {
+void UnitTable::fileOutput(UnitEntry& entry, const char* data, std::size_t size) {
     if (entry.failed) return;
     if (!entry.writeStarted) {
         int error = 0;
@@ -84,7 +82,7 @@ void RecordIoEngine::fileOutput(UnitEntry& entry, const char* data, std::size_t 
     }
 }
 
-void RecordIoEngine::deviceOutput(UnitEntry& entry, const char* data, std::size_t size) {
+void UnitTable::deviceOutput(UnitEntry& entry, const char* data, std::size_t size) {
     if (entry.device == Device::nul || size == 0) return;
     if (&entry == consoleOut_ || entry.device == Device::console) {
         consoleBytes(data, size);
@@ -96,11 +94,11 @@ void RecordIoEngine::deviceOutput(UnitEntry& entry, const char* data, std::size_
     int error = 0;
     if (!platform_.writeBytes(entry.handle, data, static_cast<long>(size), error)) {
         entry.failed = true;
-        writeFailed(error, writeErrorNumber(error));
+        writeFailed(error, writeErrorNumber(error), statement_.reportTag());
     }
 }
 
-void RecordIoEngine::consoleText(UnitEntry& entry, const char* data, const char* marks,
+void UnitTable::consoleText(UnitEntry& entry, const char* data, const char* marks,
                                  std::size_t size) {
     if (!marks) {
         deviceOutput(entry, data, size);
@@ -122,7 +120,7 @@ void RecordIoEngine::consoleText(UnitEntry& entry, const char* data, const char*
     deviceOutput(entry, data + start, size - start);
 }
 
-void RecordIoEngine::writeRecordToUnit(UnitEntry& entry, const char* data, std::size_t size,
+void UnitTable::writeRecordToUnit(UnitEntry& entry, const char* data, std::size_t size,
                                        bool leftOpen, const char* marks) {
     if (entry.kind == UnitKind::file) {
         fileOutput(entry, data, size);
@@ -174,7 +172,7 @@ void RecordIoEngine::writeRecordToUnit(UnitEntry& entry, const char* data, std::
     if (&entry == consoleOut_ && consoleWrittenPerRecord_) flushConsole();
 }
 
-void RecordIoEngine::startConsoleRead(UnitEntry& entry) {
+void UnitTable::startConsoleRead(UnitEntry& entry) {
     if (entry.kind != UnitKind::console || entry.device != Device::console) return;
     if (consoleShared_) {
         if (entry.lineOpen && !entry.noAdvance) consoleBytes("\r\n", 2);
