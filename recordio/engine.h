@@ -1,9 +1,8 @@
-// The record I/O engine's state: units, the statement under way, the formatter and the readers.
+// The record I/O engine's state: the statement under way, the output record, the formatter, the readers.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,141 +15,28 @@
 #include "recordio/item_descriptor.h"
 #include "recordio/platform.h"
 #include "recordio/record_io.h"
+#include "recordio/unit_entry.h"
+#include "recordio/unit_input.h"
+#include "recordio/unit_table.h"
 
 namespace peltovar {
 
-inline constexpr int MAX_OPEN_UNITS = 20;
-inline constexpr std::size_t FILE_NAME_LIMIT = 81;
-inline constexpr int CONSOLE_BUFFER_SIZE = 132;
-inline constexpr int FILE_BUFFER_SIZE = 1024;
-// A line typed at the keyboard may hold at most this many characters.
-inline constexpr int TYPED_LINE_LIMIT = 130;
-
-enum class UnitKind { console, file };
-enum class Device { none, console, nul, err };
-enum class StatementKind { none, open, read, write, close };
-
-struct UnitEntry {
-    std::string fileName;
-    int handle = -1;
-    UnitKind kind = UnitKind::file;
-    Device device = Device::none;
-    // For the one-file-one-unit check: the full path of the name (of the
-    // device name for a device), and the file the opening connected to.
-    std::string fullPath;
-    FileIdentity identity;
-    // Input side.
-    std::vector<char> inBuffer;
-    int position = 0;
-    int last = -1;
-    bool atEnd = false;
-    bool lastDeliveredLf = true;  // the data read so far end with an LF
-    bool atRecordStart = true;
-    bool seekable = true;
-    bool isTerminal = false;
-    std::uint64_t refills = 0;
-    // Bytes the next refills deliver before the handle is read again: bytes
-    // a READ gave back, bytes read ahead from a pipe, and NUL or Ctrl-Z that
-    // ended a read from a pipe. Of held[heldFrom...], the first heldReady
-    // are data; the rest, NUL and Ctrl-Z only, wait for what follows them.
-    std::string held;
-    std::size_t heldFrom = 0;
-    std::size_t heldReady = 0;
-    // The line being read is longer than the look-ahead of its first byte:
-    // its Ctrl-Z test is made when the block holding its end comes in.
-    bool lineEndUnchecked = false;
-    // The two bytes delivered last before the buffer's contents, for that test.
-    char tail[2] = {'\n', '\n'};
-    // Output side.
-    std::vector<char> outBuffer;
-    int outCount = 0;
-    bool lineOpen = false;
-    bool noAdvance = false;
-    bool writeStarted = false;
-    bool bufferDirty = false;
-    bool failed = false;  // a write failed: nothing more is written to it
-};
-
-class RecordIoEngine;
-class LineEndTest;
-
-// The input side of one unit, as the statement readers see it.
-class UnitInput final : public InputSource {
-public:
-    UnitInput(RecordIoEngine& engine) : engine_(engine) {}
-    void bind(UnitEntry* entry) { entry_ = entry; }
-    int nextInputChar() override;
-    void ungetInputChar() override;
-    void skipRestOfRecord() override;
-    [[noreturn]] void raise(int errorNumber) override;
-    // The rest of the buffer, refilled first when it is used up; never empty.
-    std::string_view bufferedBytes() override {
-        const std::string_view ready = readyBytes();
-        return ready.empty() ? preparedBytes() : ready;
-    }
-    // The rest of the buffer if its next byte can be taken as it is; empty
-    // when the buffer must be refilled or a record's first byte checked.
-    std::string_view readyBytes() const {
-        const UnitEntry& e = *entry_;
-        if (e.position > e.last || e.atRecordStart) return {};
-        return {e.inBuffer.data() + e.position, static_cast<std::size_t>(e.last - e.position + 1)};
-    }
-    void takeBuffered(std::size_t count) override {
-        entry_->position += static_cast<int>(count);
-    }
-    UnitEntry* entry() { return entry_; }
-    // Puts `bytes`, which were delivered last, back before the rest of the
-    // buffer: the next reads deliver them again. `before` ends with the
-    // bytes delivered before them.
-    void giveBack(std::string_view before, std::string_view bytes);
-
-private:
-    // Makes the next byte ready to be taken: refills the buffer when it is
-    // used up, and at a record's start ends the input if the record's last
-    // character before its line end is Ctrl-Z.
-    void prepareNextByte() {
-        UnitEntry& e = *entry_;
-        if (e.position > e.last) refill();
-        if (e.atRecordStart) checkRecordStart();
-    }
-    void checkRecordStart();
-    // Whether the line starting at the buffer's position, whose end is not
-    // in the buffer, ends in Ctrl-Z: its end is looked for in what is held
-    // and then read ahead (a file moves back afterwards; a pipe keeps what
-    // was read). A line longer than the look-ahead is left to the refill
-    // that brings its end.
-    bool lineAheadEndsInCtrlZ();
-    // The first step of that look-ahead on a file: reads the next block as
-    // the next refill would and, when the line ends in it, holds it for
-    // that refill and tells `line`; false, the file moved back, otherwise.
-    bool lineEndsInNextBlock(LineEndTest& line);
-    // bufferedBytes() when the next byte must be made ready first.
-    std::string_view preparedBytes();
-    void refill();
-    // One read of a pipe into the buffer: what has arrived, without the
-    // NUL and Ctrl-Z at its end, which are held until later bytes show them
-    // to be data; at the end of the data they are dropped. 0 at the end.
-    long readFromPipe(char* buf, long capacity);
-    // Takes up to `capacity` of the held data bytes into the buffer.
-    long takeHeld(char* buf, long capacity);
-    // Holds bytes read from a pipe after those already held; a run of NUL
-    // and Ctrl-Z longer than a pipe may hold back fails the READ.
-    void holdRead(const char* bytes, std::size_t count);
-    RecordIoEngine& engine_;
-    UnitEntry* entry_ = nullptr;
-};
-
-class RecordIoEngine : public FormatActions {
+class RecordIoEngine : public FormatActions, private StatementUnderWay {
 public:
     // fileNames: the command-line arguments that name files left blank, in order.
     RecordIoEngine(Platform& platform, std::vector<std::string> fileNames);
     ~RecordIoEngine() override;
 
-    Platform& platform() { return platform_; }
+    UnitTable& units() { return units_; }
 
-    // Units.
+    // OPEN: the name as given, blank for the blank-name procedure.
     void openUnit(int unit, std::string_view name, OpenStatus status);
-    UnitEntry& lookup(int unit, bool forRead);
+    // The entry a statement on `unit` uses, the unit opened first if need be.
+    UnitEntry& lookup(int unit, bool forRead) {
+        if (UnitEntry* entry = units_.find(unit, forRead)) return *entry;
+        openUnit(unit, "", OpenStatus::UNKNOWN);
+        return lookup(unit, forRead);
+    }
 
     // Formatted write.
     void beginWrite(int unit, FormatProgram program);
@@ -171,19 +57,6 @@ public:
     void continueFormattedRead(std::span<const ItemDescriptor> items);
     void endFormattedRead();
 
-    // Ends of the run.
-    void warnAtStop(std::string_view line) { stopWarnings_.emplace_back(line); }
-    [[noreturn]] void stopRun(const std::string_view* message, int exitStatus);
-    [[noreturn]] void runTimeError(int number);
-    // Ends the run if a signal asked for it: the report, every unit written
-    // out and closed, exit status 128 + the signal number.
-    void checkInterrupt();
-
-    // Writes raw bytes to standard output (console output is collected and
-    // written out before reads and at the end) or to another handle.
-    void consoleBytes(const char* data, std::size_t size);
-    void flushConsole();
-
     // FormatActions (the formatter's control instructions, output or input).
     void literal(const std::uint8_t* text, std::int32_t length) override;
     void newRecord() override;
@@ -192,52 +65,17 @@ public:
     void tabRight(std::int32_t count) override;
     std::int64_t tabPosition() override;
     void tabAdvance(std::int64_t count) override;
-    [[noreturn]] void formatError(int number) override;
-
-    UnitEntry& consoleRead() { return *consoleIn_; }
-    UnitEntry& consoleWrite() { return *consoleOut_; }
+    [[noreturn]] void formatError(int number) override { runTimeError(number); }
 
 private:
-    friend class UnitInput;
-    struct Slot {
-        int unitNumber = 0;
-        std::unique_ptr<UnitEntry> entry;
-    };
-
-    std::string obtainBlankName(int unit);
-    int findSlot(int unit);
-    // F6413 unless the file `name` (full path `path`, device `device`) is
-    // free for `unit`.
-    void checkNotConnected(int unit, const std::string& name, const std::string& path,
-                           Device device, OpenStatus status);
-    // Writes out and closes every unit and gives the exit status of a run
-    // that would end with `exitStatus`. Each unit that fails here is reported
-    // on standard error, in the order of closing, the console last unless it
-    // had failed before (`consoleFailedBefore`), and the status becomes 1.
-    // A console lost on the way is reported after them all (unless
-    // `reportLostConsole` is false: a signal ends the run), and a 0 becomes 1.
-    int closeAll(int exitStatus, bool consoleFailedBefore, bool reportLostConsole);
-    // Whether a write that failed with `error` gave way to a signal that asks
-    // the run to end: the signal ended its wait, or came before it, so that
-    // the write took only what went without waiting.
-    bool gaveWayToSignal(int error) const;
-    // The report of run-time error `number` for the statement under way.
-    std::string errorReport(int number) const;
-    void writeStopWarnings();
-    void reportError(int number);
-    // A write that failed with `error`: a signal that ended its wait ends the
-    // run as any signal does; any other failure is run-time error `number`.
-    [[noreturn]] void writeFailed(int error, int number);
-    // `marks`, when given, flags the bytes that came from the program's own
-    // literal text (translated from code page 437 on a UTF-8 terminal).
-    void writeRecordToUnit(UnitEntry& entry, const char* data, std::size_t size, bool leftOpen,
-                           const char* marks = nullptr);
-    void consoleText(UnitEntry& entry, const char* data, const char* marks, std::size_t size);
-    void fileOutput(UnitEntry& entry, const char* data, std::size_t size);
-    void flushFileBuffer(UnitEntry& entry);
-    void deviceOutput(UnitEntry& entry, const char* data, std::size_t size);
-    void startConsoleRead(UnitEntry& entry);
-    void beginStatement(StatementKind kind, UnitEntry& entry);
+    ReportTag reportTag() const override { return {statement_, reportName_}; }
+    [[noreturn]] void runTimeError(int number) { units_.runTimeError(number); }
+    void beginStatement(StatementKind kind, UnitEntry& entry) {
+        statement_ = kind;
+        unit_ = &entry;
+        reportName_ = entry.fileName;
+        units_.checkInterrupt();
+    }
 
     // Output record assembly.
     void placeChars(const char* data, std::int64_t size, bool fromLiteral = false) {
@@ -333,27 +171,7 @@ private:
                      std::uint8_t code);
     void finishFormattedRead();
 
-    Platform& platform_;
-    std::unique_ptr<UnitEntry> consoleIn_;
-    std::unique_ptr<UnitEntry> ownConsoleOut_;
-    UnitEntry* consoleOut_ = nullptr;
-    bool consoleShared_ = false;
-    bool stdoutIsTerminal_ = false;  // a character device
-    // Standard output is a terminal: console records are written out as they
-    // end, and the program's own text is translated for a UTF-8 locale. Any
-    // other output (a file, a pipe, the null device) gets the bytes as they
-    // are, collected and written out in blocks, before reads and at the end.
-    bool consoleWrittenPerRecord_ = false;
-    // Standard input and output when they are redirected to a disk file.
-    FileIdentity stdinFile_;
-    FileIdentity stdoutFile_;
-    Slot slots_[MAX_OPEN_UNITS + 1];
-    int highestSlot_ = 0;  // no slot above this has been used
-    std::vector<std::string> fileNames_;
-    std::size_t nextFileName_ = 0;
-    bool ending_ = false;
-    // The lines the stop writes on standard error (warnAtStop).
-    std::vector<std::string> stopWarnings_;
+    UnitTable units_;
 
     // Statement under way.
     StatementKind statement_ = StatementKind::none;
@@ -378,16 +196,6 @@ private:
     // recordLength_.
     std::vector<char> recordMarks_;
     bool markLiterals_ = false;
-    bool translateConsole_ = false;
-
-    // Console output collected for standard output.
-    std::vector<char> consoleOutput_;
-    std::size_t consoleOutputCount_ = 0;
-    // Why the console's output failed (the console's `failed`): lost (its
-    // stream closed or its pipe broken), a full device, or a write given up
-    // for a signal.
-    enum class ConsoleFailure { none, lost, noSpace, signal };
-    ConsoleFailure consoleFailure_ = ConsoleFailure::none;
 
     // Free-format and formatted input.
     UnitInput input_;

@@ -1,5 +1,7 @@
-// The catalogue of run-time error messages.
+// The catalogue of run-time error messages, and the errors of failed writes.
 #include "recordio/error_catalogue.h"
+
+#include <cerrno>
 
 namespace peltovar {
 
@@ -54,5 +56,9 @@ std::string_view errorMessage(int number) {
     default: return {};
     }
 }
+
+bool noSpaceError(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
+int writeErrorNumber(int error) { return noSpaceError(error) ? ERR_NO_SPACE : ERR_WRITE_REFUSED; }
 
 }  // namespace peltovar

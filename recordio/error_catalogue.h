@@ -1,4 +1,4 @@
-// Run-time error numbers and their messages.
+// Run-time error numbers, their messages, and the numbers of failed writes.
 #pragma once
 
 #include <string_view>
@@ -58,5 +58,11 @@ enum RunTimeErrorNumber : int {
 
 // The message text of an error number; empty for a number without one.
 std::string_view errorMessage(int number);
+
+// Whether a write failed with system error `error` for want of room: a full
+// disk, a full quota or the file-size limit.
+bool noSpaceError(int error);
+// The run-time error of a write that failed with system error `error`.
+int writeErrorNumber(int error);
 
 }  // namespace peltovar

@@ -162,7 +162,7 @@ void RecordIoEngine::beginFormattedRead(int unit, FormatProgram program,
     UnitEntry& entry = lookup(unit, true);
     beginStatement(StatementKind::read, entry);
     if (entry.atEnd) runTimeError(ERR_BEYOND_END_OF_FILE);
-    startConsoleRead(entry);
+    units_.startConsoleRead(entry);
     input_.bind(&entry);
     reading_ = true;
     interpreter_.begin(program);
@@ -452,7 +452,7 @@ void RecordIoEngine::beginFreeRead(int unit, std::span<const ItemDescriptor> ite
     UnitEntry& entry = lookup(unit, true);
     beginStatement(StatementKind::read, entry);
     if (entry.atEnd) runTimeError(ERR_BEYOND_END_OF_FILE);
-    startConsoleRead(entry);
+    units_.startConsoleRead(entry);
     input_.bind(&entry);
     freeReader_.begin(input_);
     freeReader_.transfer(items);

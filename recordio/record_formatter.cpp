@@ -15,7 +15,7 @@ void RecordIoEngine::beginWrite(int unit, FormatProgram program) {
     reading_ = false;
     interpreter_.begin(program);
     clearRecord();
-    markLiterals_ = translateConsole_ && &entry == consoleOut_;
+    markLiterals_ = units_.translatesLiterals(entry);
 }
 
 void RecordIoEngine::placeBlanks(std::int64_t count) {
@@ -74,10 +74,10 @@ void RecordIoEngine::endOutputRecord(bool leftOpen) {
         record_[length] = '\r';
         record_[length + 1] = '\n';
         recordLength_ += 2;
-        fileOutput(entry, record_.data(), length + 2);
+        units_.fileOutput(entry, record_.data(), length + 2);
     } else {
-        writeRecordToUnit(entry, record_.data(), static_cast<std::size_t>(recordLength_), leftOpen,
-                          markLiterals_ ? recordMarks_.data() : nullptr);
+        units_.writeRecordToUnit(entry, record_.data(), static_cast<std::size_t>(recordLength_),
+                                 leftOpen, markLiterals_ ? recordMarks_.data() : nullptr);
     }
     clearRecord();
 }

@@ -59,11 +59,11 @@ void RecordIo::continueFormattedRead(std::span<const ItemDescriptor> items) {
 }
 void RecordIo::endFormattedRead() { engine_->endFormattedRead(); }
 
-void RecordIo::warnAtStop(std::string_view line) { engine_->warnAtStop(line); }
-void RecordIo::stopRun() { engine_->stopRun(nullptr, 0); }
+void RecordIo::warnAtStop(std::string_view line) { engine_->units().warnAtStop(line); }
+void RecordIo::stopRun() { engine_->units().stopRun(nullptr, 0); }
 void RecordIo::stopRun(std::string_view message, int exitStatus) {
-    engine_->stopRun(&message, exitStatus);
+    engine_->units().stopRun(&message, exitStatus);
 }
-void RecordIo::runTimeError(int number) { engine_->runTimeError(number); }
+void RecordIo::runTimeError(int number) { engine_->units().runTimeError(number); }
 
 }  // namespace peltovar

@@ -1,20 +1,15 @@
-// Units, files and the ends of the run: the console entries, openUnit with its
-// status rules and the one-file-one-unit check, the blank-name procedure,
-// buffered output to files, carriage control on console-kind units, the
-// closing of all units, the stop and the run-time error report.
+// Units and the ends of the run: the console entries, opening, the blank-name procedure, the closing.
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
-#include "recordio/engine.h"
-#include "recordio/code_page_437.h"
+#include "recordio/unit_table.h"
+
 #include "recordio/error_catalogue.h"
+#include "recordio/unit_input.h"
 
 namespace peltovar {
-
-namespace {
 
 std::string_view trimBlanks(std::string_view s) {
     std::size_t b = 0, e = s.size();
@@ -22,6 +17,8 @@ std::string_view trimBlanks(std::string_view s) {
     while (e > b && s[e - 1] == ' ') --e;
     return s.substr(b, e - b);
 }
+
+namespace {
 
 bool equalNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -60,11 +57,6 @@ int openErrorNumber(int error) {
     }
 }
 
-// A full disk, a full quota or the file-size limit.
-bool noSpace(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
-
-int writeErrorNumber(int error) { return noSpace(error) ? ERR_NO_SPACE : ERR_WRITE_REFUSED; }
-
 }  // namespace
 
 bool namesDevice(std::string_view name) {
@@ -73,8 +65,9 @@ bool namesDevice(std::string_view name) {
     return deviceOf(name, stem) != Device::none;
 }
 
-RecordIoEngine::RecordIoEngine(Platform& platform, std::vector<std::string> fileNames)
-    : platform_(platform), fileNames_(std::move(fileNames)), input_(*this) {
+UnitTable::UnitTable(Platform& platform, std::vector<std::string> fileNames,
+                     const StatementUnderWay& statement)
+    : platform_(platform), statement_(statement), fileNames_(std::move(fileNames)) {
     consoleIn_ = std::make_unique<UnitEntry>();
     consoleIn_->fileName = "CON";
     consoleIn_->kind = UnitKind::console;
@@ -102,42 +95,32 @@ RecordIoEngine::RecordIoEngine(Platform& platform, std::vector<std::string> file
         *identity = platform_.handleIdentity(handle);
         if (!identity->regular) *identity = {};
     }
-    record_.assign(RECORD_INITIAL_SIZE, ' ');
-    inRecord_.reserve(1024);
     consoleWrittenPerRecord_ = stdoutIsTerminal_ && platform_.isTerminal(STDOUT_HANDLE);
     consoleOutput_.resize(consoleWrittenPerRecord_ ? 4096 : 65536);
     translateConsole_ = consoleWrittenPerRecord_ && platform_.terminalIsUtf8();
 }
 
-RecordIoEngine::~RecordIoEngine() = default;
+UnitTable::~UnitTable() = default;
 
-int RecordIoEngine::findSlot(int unit) {
+int UnitTable::findSlot(int unit) {
     for (int i = 1; i <= highestSlot_; ++i)
         if (slots_[i].entry && slots_[i].unitNumber == unit) return i;
     return 0;
 }
 
-UnitEntry& RecordIoEngine::lookup(int unit, bool forRead) {
+UnitEntry* UnitTable::find(int unit, bool forRead) {
     if (int slot = findSlot(unit)) {
         UnitEntry& e = *slots_[slot].entry;
-        if (e.device == Device::console) return forRead ? *consoleIn_ : *consoleOut_;
-        return e;
+        if (e.device == Device::console) return forRead ? consoleIn_.get() : consoleOut_;
+        return &e;
     }
-    if (unit == CONSOLE_UNIT || unit == 0) return forRead ? *consoleIn_ : *consoleOut_;
-    if (unit == 5) return *consoleIn_;
-    if (unit == 6) return *consoleOut_;
-    openUnit(unit, "", OpenStatus::UNKNOWN);
-    return lookup(unit, forRead);
+    if (unit == CONSOLE_UNIT || unit == 0) return forRead ? consoleIn_.get() : consoleOut_;
+    if (unit == 5) return consoleIn_.get();
+    if (unit == 6) return consoleOut_;
+    return nullptr;
 }
 
-void RecordIoEngine::beginStatement(StatementKind kind, UnitEntry& entry) {
-    statement_ = kind;
-    unit_ = &entry;
-    reportName_ = entry.fileName;
-    checkInterrupt();
-}
-
-std::string RecordIoEngine::obtainBlankName(int unit) {
+std::string UnitTable::obtainBlankName(int unit) {
     while (nextFileName_ < fileNames_.size()) {
         std::string arg = fileNames_[nextFileName_++];
         if (arg.size() > 80) arg.resize(80);
@@ -156,7 +139,8 @@ std::string RecordIoEngine::obtainBlankName(int unit) {
         consoleBytes(prompt.data(), prompt.size());
         flushConsole();
         // One line of standard input, through the console's input side.
-        input_.bind(&in);
+        UnitInput input(*this);
+        input.bind(&in);
         if (consoleShared_) {
             in.position = 0;
             in.last = -1;
@@ -164,14 +148,14 @@ std::string RecordIoEngine::obtainBlankName(int unit) {
         char name[80];
         std::size_t length = 0;
         for (;;) {
-            int c = input_.nextInputChar();
+            int c = input.nextInputChar();
             if (c == '\r' || c == '\n') {
-                input_.ungetInputChar();
+                input.ungetInputChar();
                 break;
             }
             if (length < 79) name[length++] = static_cast<char>(c);
         }
-        input_.skipRestOfRecord();
+        input.skipRestOfRecord();
         std::string_view typed = trimBlanks(std::string_view(name, length));
         if (!typed.empty()) {
             out.lineOpen = outLineOpen;
@@ -187,19 +171,7 @@ std::string RecordIoEngine::obtainBlankName(int unit) {
     }
 }
 
-void RecordIoEngine::openUnit(int unit, std::string_view text, OpenStatus status) {
-    StatementKind savedStatement = statement_;
-    statement_ = StatementKind::open;
-    unit_ = nullptr;
-    std::string_view given = text.substr(0, std::min(text.size(), FILE_NAME_LIMIT));
-    openName_ = std::string(trimBlanks(given));
-    reportName_ = openName_;
-    if (openName_.empty()) {
-        openName_ = obtainBlankName(unit);
-        statement_ = StatementKind::open;
-        reportName_ = openName_;
-    }
-    std::string name = openName_;
+void UnitTable::openUnit(int unit, std::string name, OpenStatus status) {
     if (equalNoCase(name, "USER")) name = "CON";
 
     // Device names: the part before the last "." decides; the name is cut to it.
@@ -216,10 +188,8 @@ void RecordIoEngine::openUnit(int unit, std::string_view text, OpenStatus status
         UnitEntry& existing = *slots_[slot].entry;
         if (existing.device == device &&
             (device != Device::none ? equalNoCase(existing.fileName, name)
-                                    : equalNoCase(existing.fullPath, path))) {
-            statement_ = savedStatement;
+                                    : equalNoCase(existing.fullPath, path)))
             return;
-        }
         if (existing.bufferDirty) flushFileBuffer(existing);
         if (existing.handle > 2) platform_.closeFile(existing.handle);
         slots_[slot].entry.reset();
@@ -277,10 +247,9 @@ void RecordIoEngine::openUnit(int unit, std::string_view text, OpenStatus status
     slots_[freeSlot].unitNumber = unit;
     highestSlot_ = std::max(highestSlot_, freeSlot);
     slots_[freeSlot].entry = std::move(entry);
-    statement_ = savedStatement;
 }
 
-void RecordIoEngine::checkNotConnected(int unit, const std::string& name, const std::string& path,
+void UnitTable::checkNotConnected(int unit, const std::string& name, const std::string& path,
                                        Device device, OpenStatus status) {
     // Any number of units may be connected to the null device.
     if (device == Device::nul) return;
@@ -313,179 +282,10 @@ void RecordIoEngine::checkNotConnected(int unit, const std::string& name, const 
         runTimeError(ERR_ALREADY_CONNECTED);
 }
 
-// ---- Output to units ----
-
-void RecordIoEngine::consoleBytes(const char* data, std::size_t size) {
-    while (size > 0) {
-        if (consoleOutputCount_ == consoleOutput_.size()) flushConsole();
-        std::size_t n = std::min(size, consoleOutput_.size() - consoleOutputCount_);
-        std::memcpy(consoleOutput_.data() + consoleOutputCount_, data, n);
-        consoleOutputCount_ += n;
-        data += n;
-        size -= n;
-    }
-}
-
-void RecordIoEngine::flushConsole() {
-    if (consoleOutputCount_ == 0) return;
-    std::size_t n = consoleOutputCount_;
-    consoleOutputCount_ = 0;
-    int error = 0;
-    if (consoleOut_->failed) return;
-    if (!platform_.writeBytes(STDOUT_HANDLE, consoleOutput_.data(), static_cast<long>(n), error)) {
-        consoleOut_->failed = true;
-        consoleFailure_ = noSpace(error)           ? ConsoleFailure::noSpace
-                          : gaveWayToSignal(error) ? ConsoleFailure::signal
-                                                   : ConsoleFailure::lost;
-        // A lost console (standard output closed, or a pipe whose reader has
-        // gone) is only a view of the job: nothing more is written to it, and
-        // the run goes on as if its writes had succeeded, so that the files
-        // are completed; the loss is reported when the run ends. A full device
-        // ends the run as for any file, and a signal as at any other wait.
-        if (!ending_ && consoleFailure_ != ConsoleFailure::lost) {
-            // Whatever statement is under way, the write that failed is the console's.
-            statement_ = StatementKind::write;
-            reportName_ = consoleOut_->fileName;
-            writeFailed(error, ERR_NO_SPACE);
-        }
-    }
-}
-
-void RecordIoEngine::flushFileBuffer(UnitEntry& entry) {
-    if (entry.outCount == 0 || entry.failed) {
-        entry.outCount = 0;
-        entry.bufferDirty = false;
-        return;
-    }
-    int error = 0;
-    bool ok = platform_.writeBytes(entry.handle, entry.outBuffer.data(), entry.outCount, error);
-    entry.outCount = 0;
-    entry.bufferDirty = false;
-    if (!ok) {
-        entry.failed = true;
-        reportName_ = entry.fileName;
-        unit_ = &entry;
-        writeFailed(error, writeErrorNumber(error));
-    }
-}
-
-void RecordIoEngine::fileOutput(UnitEntry& entry, const char* data, std::size_t size) {
-    if (entry.failed) return;
-    if (!entry.writeStarted) {
-        int error = 0;
-        entry.writeStarted = true;
-        if (!platform_.truncateHere(entry.handle, error)) {
-            entry.failed = true;
-            runTimeError(ERR_WRITE_REFUSED);
-        }
-    }
-    while (size > 0) {
-        std::size_t room = entry.outBuffer.size() - static_cast<std::size_t>(entry.outCount);
-        std::size_t n = std::min(size, room);
-        std::memcpy(entry.outBuffer.data() + entry.outCount, data, n);
-        entry.outCount += static_cast<int>(n);
-        entry.bufferDirty = true;
-        data += n;
-        size -= n;
-        if (entry.outCount == static_cast<int>(entry.outBuffer.size())) flushFileBuffer(entry);
-    }
-}
-
-void RecordIoEngine::deviceOutput(UnitEntry& entry, const char* data, std::size_t size) {
-    if (entry.device == Device::nul || size == 0) return;
-    if (&entry == consoleOut_ || entry.device == Device::console) {
-        consoleBytes(data, size);
-        return;
-    }
-    // ERR: standard error, written as the record ends.
-    if (entry.failed) return;
-    flushConsole();
-    int error = 0;
-    if (!platform_.writeBytes(entry.handle, data, static_cast<long>(size), error)) {
-        entry.failed = true;
-        writeFailed(error, writeErrorNumber(error));
-    }
-}
-
-void RecordIoEngine::consoleText(UnitEntry& entry, const char* data, const char* marks,
-                                 std::size_t size) {
-    if (!marks) {
-        deviceOutput(entry, data, size);
-        return;
-    }
-    // The program's own text carries code page 437 bytes; a UTF-8 terminal
-    // shows them as the same characters in UTF-8. Text from the user or a
-    // file goes out as it is.
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        unsigned char c = static_cast<unsigned char>(data[i]);
-        if (c < 128 || !marks[i]) continue;
-        deviceOutput(entry, data + start, i - start);
-        char utf8[3];
-        std::size_t n = encodeCodePage437(c, utf8);
-        deviceOutput(entry, utf8, n);
-        start = i + 1;
-    }
-    deviceOutput(entry, data + start, size - start);
-}
-
-void RecordIoEngine::writeRecordToUnit(UnitEntry& entry, const char* data, std::size_t size,
-                                       bool leftOpen, const char* marks) {
-    if (entry.kind == UnitKind::file) {
-        fileOutput(entry, data, size);
-        if (!leftOpen) fileOutput(entry, "\r\n", 2);
-        return;
-    }
-    // Console kind: the first character is carriage control unless the line
-    // continues a record left open.
-    static const char blank = ' ';
-    if (size == 0) {
-        data = &blank;
-        size = 1;
-        marks = nullptr;
-    }
-    if (entry.noAdvance) {
-        consoleText(entry, data, marks, size);
-    } else {
-        char control = data[0];
-        const char* separator = "";
-        std::size_t separatorLength = 0;
-        if (control == '0') {
-            separator = entry.lineOpen ? "\r\n\r\n" : "\r\n";
-            separatorLength = entry.lineOpen ? 4 : 2;
-        } else if (control == '1') {
-            separator = "\r\n\x0c\x08 \r";
-            separatorLength = 6;
-        } else if (control == '+') {
-            separator = "\r";
-            separatorLength = 1;
-        } else if (entry.lineOpen) {
-            separator = "\r\n";
-            separatorLength = 2;
-        }
-        const std::size_t total = separatorLength + size - 1;
-        if (!marks && &entry == consoleOut_ &&
-            consoleOutputCount_ + total <= consoleOutput_.size()) {
-            // The usual case: both pieces fit the console's collected output.
-            char* out = consoleOutput_.data() + consoleOutputCount_;
-            std::memcpy(out, separator, separatorLength);
-            std::memcpy(out + separatorLength, data + 1, size - 1);
-            consoleOutputCount_ += total;
-        } else {
-            deviceOutput(entry, separator, separatorLength);
-            consoleText(entry, data + 1, marks ? marks + 1 : nullptr, size - 1);
-        }
-    }
-    entry.lineOpen = true;
-    entry.noAdvance = leftOpen;
-    if (&entry == consoleOut_ && consoleWrittenPerRecord_) flushConsole();
-}
-
 // ---- Ends of the run ----
 
-int RecordIoEngine::closeAll(int exitStatus, bool consoleFailedBefore, bool reportLostConsole) {
+int UnitTable::closeAll(int exitStatus, bool consoleFailedBefore, bool reportLostConsole) {
     ending_ = true;
-    statement_ = StatementKind::close;
     // Every unit whose last block cannot be written is reported, in the order
     // of closing, after the console's last output. After a signal, what would
     // have to wait for a reader (a pipe, a FIFO) is given up without a report.
@@ -502,8 +302,8 @@ int RecordIoEngine::closeAll(int exitStatus, bool consoleFailedBefore, bool repo
                 if (gaveWayToSignal(error)) {
                     if (interrupted.empty()) interrupted = e.fileName;
                 } else {
-                    reportName_ = e.fileName;
-                    reports += errorReport(writeErrorNumber(error));
+                    reports += errorReport(writeErrorNumber(error),
+                                           {StatementKind::close, e.fileName});
                 }
             }
             e.outCount = 0;
@@ -521,8 +321,7 @@ int RecordIoEngine::closeAll(int exitStatus, bool consoleFailedBefore, bool repo
     flushConsole();
     // The console is closed last; its last output may meet a full device too.
     if (!consoleFailedBefore && consoleFailure_ == ConsoleFailure::noSpace) {
-        reportName_ = consoleOut_->fileName;
-        reports += errorReport(ERR_NO_SPACE);
+        reports += errorReport(ERR_NO_SPACE, {StatementKind::close, consoleOut_->fileName});
     }
     if (!reports.empty()) exitStatus = 1;
     if (interrupted.empty() && consoleFailure_ == ConsoleFailure::signal) {
@@ -532,19 +331,16 @@ int RecordIoEngine::closeAll(int exitStatus, bool consoleFailedBefore, bool repo
         // A signal that ended a wait of the closing ends the run as a signal
         // does anywhere else: its report first, status 128 + its number, and
         // no report of a lost console.
-        reportName_ = interrupted;
-        reports.insert(0, errorReport(ERR_INTERRUPTED));
+        reports.insert(0, errorReport(ERR_INTERRUPTED, {StatementKind::close, interrupted}));
         exitStatus = 128 + platform_.pendingSignal();
         reportLostConsole = false;
     }
     if (reportLostConsole && consoleFailure_ == ConsoleFailure::lost) {
         // Last, after every file is complete: the console shows less than the files.
-        statement_ = StatementKind::write;
-        reportName_ = consoleOut_->fileName;
-        reports += errorReport(ERR_CONSOLE_WRITE_FAILED);
+        reports += errorReport(ERR_CONSOLE_WRITE_FAILED,
+                               {StatementKind::write, consoleOut_->fileName});
         if (exitStatus == 0) exitStatus = 1;
     }
-    reportName_ = {};
     if (!reports.empty()) {
         int error = 0;
         platform_.writeBytes(STDERR_HANDLE, reports.data(), static_cast<long>(reports.size()),
@@ -553,7 +349,7 @@ int RecordIoEngine::closeAll(int exitStatus, bool consoleFailedBefore, bool repo
     return exitStatus;
 }
 
-void RecordIoEngine::stopRun(const std::string_view* message, int exitStatus) {
+void UnitTable::stopRun(const std::string_view* message, int exitStatus) {
     if (ending_) throw RunEnded{exitStatus};
     ending_ = true;
     // The warnings send the console's output out ahead of the closing: a
@@ -567,7 +363,7 @@ void RecordIoEngine::stopRun(const std::string_view* message, int exitStatus) {
     throw RunEnded{closeAll(exitStatus, consoleFailedBefore, true)};
 }
 
-void RecordIoEngine::writeStopWarnings() {
+void UnitTable::writeStopWarnings() {
     if (stopWarnings_.empty()) return;
     // The console's output goes out first, its last line already ended, so
     // that where standard output and standard error meet (a terminal, 2>&1)
@@ -589,54 +385,52 @@ void RecordIoEngine::writeStopWarnings() {
     platform_.writeBytes(STDERR_HANDLE, text.data(), static_cast<long>(text.size()), error);
 }
 
-std::string RecordIoEngine::errorReport(int number) const {
-    const char* tag = ": READ(";
-    switch (statement_) {
-    case StatementKind::open: tag = ": OPEN("; break;
-    case StatementKind::write: tag = ": WRITE("; break;
-    case StatementKind::close: tag = ": CLOSE("; break;
+std::string UnitTable::errorReport(int number, ReportTag tag) {
+    const char* label = ": READ(";
+    switch (tag.statement) {
+    case StatementKind::open: label = ": OPEN("; break;
+    case StatementKind::write: label = ": WRITE("; break;
+    case StatementKind::close: label = ": CLOSE("; break;
     default: break;
     }
-    std::string report = "\r\nrun-time error F" + std::to_string(number) + tag +
-                         std::string(reportName_) + ")\r\n";
+    std::string report = "\r\nrun-time error F" + std::to_string(number) + label +
+                         std::string(tag.unitName) + ")\r\n";
     std::string_view text = errorMessage(number);
     if (!text.empty()) report += "- " + std::string(text);
     report += "\r\n";
     return report;
 }
 
-void RecordIoEngine::reportError(int number) {
-    const std::string report = errorReport(number);
+void UnitTable::reportError(int number, ReportTag tag) {
+    const std::string report = errorReport(number, tag);
     int error = 0;
     platform_.writeBytes(STDERR_HANDLE, report.data(), static_cast<long>(report.size()), error);
 }
 
-void RecordIoEngine::runTimeError(int number) {
+void UnitTable::runTimeError(int number) { fail(number, statement_.reportTag()); }
+
+void UnitTable::fail(int number, ReportTag tag) {
     bool wasEnding = ending_;
     ending_ = true;
     // Console output written so far goes out before the report.
     flushConsole();
-    reportError(number);
+    reportError(number, tag);
     throw RunEnded{wasEnding ? 1 : closeAll(1, consoleOut_->failed, true)};
 }
 
-void RecordIoEngine::formatError(int number) { runTimeError(number); }
-
-bool RecordIoEngine::gaveWayToSignal(int error) const {
+bool UnitTable::gaveWayToSignal(int error) const {
     return (error == EINTR || error == EAGAIN) && platform_.pendingSignal() != 0;
 }
 
-void RecordIoEngine::writeFailed(int error, int number) {
-    if (gaveWayToSignal(error)) checkInterrupt();
-    runTimeError(number);
+void UnitTable::writeFailed(int error, int number, ReportTag tag) {
+    if (gaveWayToSignal(error) && !ending_) endForSignal(platform_.pendingSignal(), tag);
+    fail(number, tag);
 }
 
-void RecordIoEngine::checkInterrupt() {
-    int signalNumber = platform_.pendingSignal();
-    if (signalNumber == 0 || ending_) return;
+void UnitTable::endForSignal(int signalNumber, ReportTag tag) {
     ending_ = true;
     flushConsole();
-    reportError(ERR_INTERRUPTED);
+    reportError(ERR_INTERRUPTED, tag);
     // The signal decides the status, also when a file then fails at its
     // closing, and its report says why the console's output ends.
     closeAll(128 + signalNumber, consoleOut_->failed, false);

@@ -1,10 +1,10 @@
-// Record input: a unit's input buffer, refilled by reads of up to its size;
-// records ending at CR or LF; the final LF supplied; Ctrl-Z and NUL at the end
-// of the data ignored; the typed-line limit; end of file.
+// A unit's input side: buffer refills, records ending at CR or LF, Ctrl-Z and NUL, end of file.
 #include <cstring>
 
-#include "recordio/engine.h"
+#include "recordio/unit_input.h"
+
 #include "recordio/error_catalogue.h"
+#include "recordio/unit_table.h"
 
 namespace peltovar {
 
@@ -78,20 +78,20 @@ private:
 std::string_view InputSource::bufferedBytes() { return {}; }
 void InputSource::takeBuffered(std::size_t) {}
 
-void UnitInput::raise(int errorNumber) { engine_.runTimeError(errorNumber); }
+void UnitInput::raise(int errorNumber) { units_.runTimeError(errorNumber); }
 
 void UnitInput::refill() {
     UnitEntry& e = *entry_;
     char* buf = e.inBuffer.data();
     const long capacity = static_cast<long>(e.inBuffer.size());
-    Platform& platform = engine_.platform();
+    Platform& platform = units_.platform();
     if (e.device == Device::nul) {
         e.atEnd = true;
         raise(ERR_END_OF_FILE);
     }
-    if (e.handle == STDIN_HANDLE) engine_.flushConsole();
+    if (e.handle == STDIN_HANDLE) units_.flushConsole();
     // A signal that asked the run to end is looked for once per block.
-    engine_.checkInterrupt();
+    units_.checkInterrupt();
     if (e.lineEndUnchecked && e.last >= 0) {
         e.tail[0] = e.last >= 1 ? buf[e.last - 1] : e.tail[1];
         e.tail[1] = buf[e.last];
@@ -109,13 +109,13 @@ void UnitInput::refill() {
     } else if (e.isTerminal) {
         // A keyboard delivers one line per read.
         count = platform.readBytes(e.handle, buf, capacity, error);
-        if (count < 0) engine_.checkInterrupt();
+        if (count < 0) units_.checkInterrupt();
         if (count < 0) raise(ERR_READ_REFUSED);
     } else {
         // Files: fill the buffer, so that a short block really is the end of the data.
         while (count < capacity) {
             long n = platform.readBytes(e.handle, buf + count, capacity - count, error);
-            if (n < 0) engine_.checkInterrupt();
+            if (n < 0) units_.checkInterrupt();
             if (n < 0) raise(ERR_READ_REFUSED);
             if (n == 0) break;
             count += n;
@@ -135,7 +135,7 @@ void UnitInput::refill() {
             // than JUNK_RUN_LIMIT fails the READ.
             long skipped = 0;
             for (;;) {
-                engine_.checkInterrupt();
+                units_.checkInterrupt();
                 long n = platform.readBytes(e.handle, buf, capacity, error);
                 if (n <= 0) break;
                 long run = 0;
@@ -146,7 +146,7 @@ void UnitInput::refill() {
                 if (data) {
                     platform.seekRelative(e.handle, -skipped);
                     count = platform.readBytes(e.handle, buf, capacity, error);
-                    if (count < 0) engine_.checkInterrupt();
+                    if (count < 0) units_.checkInterrupt();
                     if (count < 0) raise(ERR_READ_REFUSED);
                     shortBlock = count < capacity;
                     break;
@@ -159,7 +159,7 @@ void UnitInput::refill() {
             buf[0] = '\n';
             count = 1;
         } else {
-            engine_.checkInterrupt();
+            units_.checkInterrupt();
             e.atEnd = true;
             raise(ERR_END_OF_FILE);
         }
@@ -229,8 +229,8 @@ long UnitInput::readFromPipe(char* buf, long capacity) {
     UnitEntry& e = *entry_;
     for (;;) {
         int error = 0;
-        const long n = engine_.platform().readBytes(e.handle, buf, capacity, error);
-        if (n < 0) engine_.checkInterrupt();
+        const long n = units_.platform().readBytes(e.handle, buf, capacity, error);
+        if (n < 0) units_.checkInterrupt();
         if (n < 0) raise(ERR_READ_REFUSED);
         if (n == 0) {
             // NUL and Ctrl-Z at the very end of the data are ignored.
@@ -250,7 +250,7 @@ long UnitInput::readFromPipe(char* buf, long capacity) {
         // Only NUL and Ctrl-Z so far: what follows decides.
         holdRead(buf, count);
         if (e.heldReady > 0) return takeHeld(buf, capacity);
-        engine_.checkInterrupt();
+        units_.checkInterrupt();
     }
 }
 
@@ -297,17 +297,17 @@ bool UnitInput::lineEndsInNextBlock(LineEndTest& line) {
     // The next block of the file, read as the next refill reads it: when the
     // line ends in it, it is held for that refill instead of being read twice.
     UnitEntry& e = *entry_;
-    Platform& platform = engine_.platform();
+    Platform& platform = units_.platform();
     // A signal that asked the run to end is looked for once per block, here
     // as in a refill.
-    engine_.checkInterrupt();
+    units_.checkInterrupt();
     const long capacity = static_cast<long>(e.inBuffer.size());
     e.held.resize(static_cast<std::size_t>(capacity));
     long count = 0;
     while (count < capacity) {
         int error = 0;
         const long n = platform.readBytes(e.handle, e.held.data() + count, capacity - count, error);
-        if (n < 0) engine_.checkInterrupt();
+        if (n < 0) units_.checkInterrupt();
         if (n < 0) raise(ERR_READ_REFUSED);
         if (n == 0) break;
         count += n;
@@ -338,16 +338,16 @@ bool UnitInput::lineAheadEndsInCtrlZ() {
         return line.ctrlZ();
     // A keyboard delivers whole lines.
     if (e.isTerminal) return false;
-    Platform& platform = engine_.platform();
-    if (e.handle == STDIN_HANDLE) engine_.flushConsole();
+    Platform& platform = units_.platform();
+    if (e.handle == STDIN_HANDLE) units_.flushConsole();
     if (e.seekable && e.held.empty() && lineEndsInNextBlock(line)) return line.ctrlZ();
     char chunk[FILE_BUFFER_SIZE];
     std::size_t ahead = 0;
     while (!line.ended() && ahead < LOOK_AHEAD_LIMIT) {
-        engine_.checkInterrupt();
+        units_.checkInterrupt();
         int error = 0;
         const long n = platform.readBytes(e.handle, chunk, sizeof chunk, error);
-        if (n < 0) engine_.checkInterrupt();
+        if (n < 0) units_.checkInterrupt();
         if (n < 0) raise(ERR_READ_REFUSED);
         if (n == 0) {
             if (!e.seekable) {
@@ -407,18 +407,6 @@ void UnitInput::skipRestOfRecord() {
         }
     }
     if (e.kind == UnitKind::console) e.lineOpen = false;
-}
-
-void RecordIoEngine::startConsoleRead(UnitEntry& entry) {
-    if (entry.kind != UnitKind::console || entry.device != Device::console) return;
-    if (consoleShared_) {
-        if (entry.lineOpen && !entry.noAdvance) consoleBytes("\r\n", 2);
-        entry.noAdvance = false;
-        entry.position = 0;
-        entry.last = -1;
-        entry.atRecordStart = true;
-    }
-    flushConsole();
 }
 
 }  // namespace peltovar

@@ -1,0 +1,63 @@
+// One unit's entry: its file or device, its input buffer and its output buffer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "recordio/platform.h"
+
+namespace peltovar {
+
+inline constexpr int MAX_OPEN_UNITS = 20;
+inline constexpr std::size_t FILE_NAME_LIMIT = 81;
+inline constexpr int CONSOLE_BUFFER_SIZE = 132;
+inline constexpr int FILE_BUFFER_SIZE = 1024;
+// A line typed at the keyboard may hold at most this many characters.
+inline constexpr int TYPED_LINE_LIMIT = 130;
+
+enum class UnitKind { console, file };
+enum class Device { none, console, nul, err };
+
+struct UnitEntry {
+    std::string fileName;
+    int handle = -1;
+    UnitKind kind = UnitKind::file;
+    Device device = Device::none;
+    // For the one-file-one-unit check: the full path of the name (of the
+    // device name for a device), and the file the opening connected to.
+    std::string fullPath;
+    FileIdentity identity;
+    // Input side.
+    std::vector<char> inBuffer;
+    int position = 0;
+    int last = -1;
+    bool atEnd = false;
+    bool lastDeliveredLf = true;  // the data read so far end with an LF
+    bool atRecordStart = true;
+    bool seekable = true;
+    bool isTerminal = false;
+    std::uint64_t refills = 0;
+    // Bytes the next refills deliver before the handle is read again: bytes
+    // a READ gave back, bytes read ahead from a pipe, and NUL or Ctrl-Z that
+    // ended a read from a pipe. Of held[heldFrom...], the first heldReady
+    // are data; the rest, NUL and Ctrl-Z only, wait for what follows them.
+    std::string held;
+    std::size_t heldFrom = 0;
+    std::size_t heldReady = 0;
+    // The line being read is longer than the look-ahead of its first byte:
+    // its Ctrl-Z test is made when the block holding its end comes in.
+    bool lineEndUnchecked = false;
+    // The two bytes delivered last before the buffer's contents, for that test.
+    char tail[2] = {'\n', '\n'};
+    // Output side.
+    std::vector<char> outBuffer;
+    int outCount = 0;
+    bool lineOpen = false;
+    bool noAdvance = false;
+    bool writeStarted = false;
+    bool bufferDirty = false;
+    bool failed = false;  // a write failed: nothing more is written to it
+};
+
+}  // namespace peltovar

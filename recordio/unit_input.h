@@ -1,0 +1,81 @@
+// The input side of one unit as the readers see it: refills, Ctrl-Z and NUL, giving bytes back.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "recordio/input_source.h"
+#include "recordio/unit_entry.h"
+
+namespace peltovar {
+
+class UnitTable;
+class LineEndTest;
+
+// The input side of one unit, as the statement readers see it.
+class UnitInput final : public InputSource {
+public:
+    explicit UnitInput(UnitTable& units) : units_(units) {}
+    void bind(UnitEntry* entry) { entry_ = entry; }
+    int nextInputChar() override;
+    void ungetInputChar() override;
+    void skipRestOfRecord() override;
+    [[noreturn]] void raise(int errorNumber) override;
+    // The rest of the buffer, refilled first when it is used up; never empty.
+    std::string_view bufferedBytes() override {
+        const std::string_view ready = readyBytes();
+        return ready.empty() ? preparedBytes() : ready;
+    }
+    // The rest of the buffer if its next byte can be taken as it is; empty
+    // when the buffer must be refilled or a record's first byte checked.
+    std::string_view readyBytes() const {
+        const UnitEntry& e = *entry_;
+        if (e.position > e.last || e.atRecordStart) return {};
+        return {e.inBuffer.data() + e.position, static_cast<std::size_t>(e.last - e.position + 1)};
+    }
+    void takeBuffered(std::size_t count) override {
+        entry_->position += static_cast<int>(count);
+    }
+    UnitEntry* entry() { return entry_; }
+    // Puts `bytes`, which were delivered last, back before the rest of the
+    // buffer: the next reads deliver them again. `before` ends with the
+    // bytes delivered before them.
+    void giveBack(std::string_view before, std::string_view bytes);
+
+private:
+    // Makes the next byte ready to be taken: refills the buffer when it is
+    // used up, and at a record's start ends the input if the record's last
+    // character before its line end is Ctrl-Z.
+    void prepareNextByte() {
+        UnitEntry& e = *entry_;
+        if (e.position > e.last) refill();
+        if (e.atRecordStart) checkRecordStart();
+    }
+    void checkRecordStart();
+    // Whether the line starting at the buffer's position, whose end is not
+    // in the buffer, ends in Ctrl-Z: its end is looked for in what is held
+    // and then read ahead (a file moves back afterwards; a pipe keeps what
+    // was read). A line longer than the look-ahead is left to the refill
+    // that brings its end.
+    bool lineAheadEndsInCtrlZ();
+    // The first step of that look-ahead on a file: reads the next block as
+    // the next refill would and, when the line ends in it, holds it for
+    // that refill and tells `line`; false, the file moved back, otherwise.
+    bool lineEndsInNextBlock(LineEndTest& line);
+    // bufferedBytes() when the next byte must be made ready first.
+    std::string_view preparedBytes();
+    void refill();
+    // One read of a pipe into the buffer: what has arrived, without the
+    // NUL and Ctrl-Z at its end, which are held until later bytes show them
+    // to be data; at the end of the data they are dropped. 0 at the end.
+    long readFromPipe(char* buf, long capacity);
+    // Takes up to `capacity` of the held data bytes into the buffer.
+    long takeHeld(char* buf, long capacity);
+    // Holds bytes read from a pipe after those already held; a run of NUL
+    // and Ctrl-Z longer than a pipe may hold back fails the READ.
+    void holdRead(const char* bytes, std::size_t count);
+    UnitTable& units_;
+    UnitEntry* entry_ = nullptr;
+};
+
+}  // namespace peltovar
