@@ -135,6 +135,16 @@ void UnitTable::writeRecordToUnit(UnitEntry& entry, const char* data, std::size_
         size = 1;
         marks = nullptr;
     }
+    // On a terminal the blanks at the end of a record that ends its line are
+    // not sent, so that a record padded past the terminal's width does not
+    // wrap into an empty line; a record left open for an answer keeps them,
+    // and so does one that overprints (carriage control '+'), whose blanks
+    // clear what stands below them.
+    if (!leftOpen && &entry == consoleOut_ && consoleWrittenPerRecord_ &&
+        (entry.noAdvance || data[0] != '+')) {
+        const std::size_t text = entry.noAdvance ? 0 : 1;
+        while (size > text && data[size - 1] == ' ') --size;
+    }
     if (entry.noAdvance) {
         consoleText(entry, data, marks, size);
     } else {

@@ -114,8 +114,8 @@ void typeKeyboardJob(Process& session, const std::string& title) {
         // The prompts that end their line are followed by the line end that
         // comes before a read; the terminal shows it as CR CR LF.
         {"( 3 numbers) in free format\r\r\n", "1 1 2"},
-        {" Row   1\r\r\n \r\r\n", "10 20 30"},
-        {" Row   2\r\r\n \r\r\n", "5 5 5"},
+        {" Row   1\r\r\n\r\r\n", "10 20 30"},
+        {" Row   2\r\r\n\r\r\n", "5 5 5"},
     };
     for (const auto& [prompt, answer] : steps) {
         ASSERT_TRUE(session.waitFor(prompt))
@@ -159,12 +159,12 @@ TEST(TerminalSessionTest, EachAnswerStandsOnItsPromptsLineAndTheNextRecordBelow)
         std::string(SOURCE_PROMPT) + "0",
         std::string(LISTING_PROMPT) + "out.lst",
         std::string(SIZE_PROMPT) + "2 3",
-        "Input comparison distribution:               ",
+        "Input comparison distribution:",
         std::string(KIND_PROMPT) + "0",
         "Data input format - invalid formats are taken to be FREE",
         FORMAT_PROMPT,
         "",
-        padded("Terminal job", 80),
+        "Terminal job",
     });
     expectLines(screen, {
         "Supply frequencies of comparison distribution ( 3 numbers) in free format",
@@ -172,15 +172,15 @@ TEST(TerminalSessionTest, EachAnswerStandsOnItsPromptsLineAndTheNextRecordBelow)
         "",
         "The comparison probability distribution is:",
     });
-    // Each row prompt is a line with the row number and a line holding one
-    // blank; the row is typed on the line below.
+    // Each row prompt is a line with the row number and a line of one blank,
+    // which the terminal gets without it; the row is typed on the line below.
     expectLines(screen, {
         "Supply   2 rows of   3 frequencies each, in free format",
         " Row   1",
-        " ",
+        "",
         "10 20 30",
         " Row   2",
-        " ",
+        "",
         "5 5 5",
         "",
         "",
@@ -191,6 +191,14 @@ TEST(TerminalSessionTest, EachAnswerStandsOnItsPromptsLineAndTheNextRecordBelow)
         "Stop - Program terminated.",
         "",
     });
+    // A line that ends in a blank is a prompt whose answer was left empty:
+    // the records that end their line reach the terminal without their
+    // trailing blanks, the prompts left open for an answer with them.
+    for (const std::string& line : screen) {
+        if (line.ends_with(' ')) {
+            EXPECT_EQ(FORMAT_PROMPT, line);
+        }
+    }
     // One empty line follows the stop message, and the cursor stands on the line below it.
     ASSERT_GE(screen.size(), 3u);
     EXPECT_EQ("Stop - Program terminated.", screen[screen.size() - 3]);
@@ -330,8 +338,8 @@ TEST(TerminalCodePageTest, BoxCharactersArriveInTheTerminalsCharacterSet) {
         EXPECT_EQ(c.resultsRule, bytes.substr(rule + 10, c.resultsRule.size()))
             << visible(bytes.substr(rule, 80));
         // The title's bytes are shown as typed: the summary's first line holds
-        // them, padded with blanks to the field's 80 bytes.
-        std::string titleLine = "\r\r\n" + padded(UTF8_TITLE, 80) + "\r\r\n";
+        // them, without the blanks that pad the field to 80 bytes.
+        std::string titleLine = "\r\r\n" + UTF8_TITLE + "\r\r\n";
         EXPECT_NE(std::string::npos, bytes.find(titleLine)) << visible(bytes);
         if (c.utf8) {
             EXPECT_TRUE(isValidUtf8(bytes)) << visible(bytes);
