@@ -4,12 +4,10 @@
 
 #include "recordio/engine.h"
 
-#include "recordio/error_catalogue.h"
-
 namespace peltovar {
 
 RecordIoEngine::RecordIoEngine(Platform& platform, std::vector<std::string> fileNames)
-    : units_(platform, std::move(fileNames), tagSource_), input_(units_) {
+    : units_(platform, std::move(fileNames), tagSource_) {
     inRecord_.reserve(1024);
 }
 
@@ -39,12 +37,7 @@ void RecordIoEngine::writeListDirected(int unit, std::span<const std::int32_t> i
 
 void RecordIoEngine::beginFreeRead(int unit, std::span<const ItemDescriptor> items) {
     UnitEntry& entry = lookup(unit, true);
-    beginStatement(StatementKind::read, entry);
-    if (entry.atEnd) units_.runTimeError(ERR_BEYOND_END_OF_FILE);
-    units_.startConsoleRead(entry);
-    input_.bind(&entry);
-    freeReader_.begin(input_);
-    freeReader_.transfer(items);
+    startStatement<FreeRead>(entry, freeReader_).begin(items);
 }
 
 void RecordIoEngine::beginFormattedRead(int unit, FormatProgram program,

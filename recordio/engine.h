@@ -10,12 +10,12 @@
 
 #include "recordio/format_interpreter.h"
 #include "recordio/free_format_reader.h"
+#include "recordio/free_read_statement.h"
 #include "recordio/item_descriptor.h"
 #include "recordio/platform.h"
 #include "recordio/read_statement.h"
 #include "recordio/record_io.h"
 #include "recordio/unit_entry.h"
-#include "recordio/unit_input.h"
 #include "recordio/unit_table.h"
 #include "recordio/write_statement.h"
 
@@ -55,10 +55,12 @@ public:
 
     // Reads.
     void beginFreeRead(int unit, std::span<const ItemDescriptor> items);
-    void continueFreeRead(std::span<const ItemDescriptor> items) { freeReader_.transfer(items); }
+    void continueFreeRead(std::span<const ItemDescriptor> items) {
+        underWay<FreeRead>().transfer(items);
+    }
     void endFreeRead() {
-        freeReader_.end();
-        statement_ = StatementKind::none;
+        underWay<FreeRead>().end();
+        finishStatement();
     }
     void beginFormattedRead(int unit, FormatProgram program, std::span<const ItemDescriptor> items);
     void continueFormattedRead(std::span<const ItemDescriptor> items) {
@@ -75,7 +77,7 @@ private:
     ReportTag reportTag() const {
         if (opening_) return {StatementKind::open, openName_};
         if (underWay_) return underWay_->reportTag();
-        return {statement_, *lastUnitName_};
+        return {StatementKind::none, *lastUnitName_};
     }
     // The statement under way, of the kind the caller knows it to be.
     template <class S>
@@ -92,24 +94,20 @@ private:
     S& startStatement(UnitEntry& entry, Lent&... lent) {
         S& s = underWayStatement_.emplace<S>(units_, entry, lent...);
         underWay_ = &s;
+        lastUnitName_ = &entry.fileName;
         units_.checkInterrupt();
         return s;
     }
     void finishStatement() {
-        lastUnitName_ = &underWay_->unitName();
         underWay_ = nullptr;
         underWayStatement_.emplace<std::monostate>();
-    }
-    void beginStatement(StatementKind kind, UnitEntry& entry) {
-        statement_ = kind;
-        lastUnitName_ = &entry.fileName;
-        units_.checkInterrupt();
     }
 
     // The statement under way, first in the engine so that the engine's
     // address is its address. Subtle: the destructor ends it first, as it may
     // still use the storage below (a run that ended in a statement).
-    std::variant<std::monostate, FormattedWrite, ListWrite, FormattedRead> underWayStatement_;
+    std::variant<std::monostate, FormattedWrite, ListWrite, FormattedRead, FreeRead>
+        underWayStatement_;
     // What the unit table asks for the reports: reportTag().
     class TagSource final : public StatementUnderWay {
     public:
@@ -135,9 +133,6 @@ private:
     const std::string* lastUnitName_ = &openName_;
     std::string openName_;
     bool opening_ = false;
-    // A free-format read under way, its tag and its unit's input.
-    StatementKind statement_ = StatementKind::none;
-    UnitInput input_;
 };
 
 }  // namespace peltovar

@@ -1,8 +1,6 @@
 // What every statement under way holds: its unit and the tag its run-time error reports give.
 #pragma once
 
-#include <string>
-
 #include "recordio/unit_entry.h"
 #include "recordio/unit_table.h"
 
@@ -14,7 +12,6 @@ namespace peltovar {
 class Statement {
 public:
     ReportTag reportTag() const { return {kind_, unit_->fileName}; }
-    const std::string& unitName() const { return unit_->fileName; }
 
 protected:
     Statement(StatementKind kind, UnitTable& units, UnitEntry& entry)
