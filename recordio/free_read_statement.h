@@ -9,6 +9,8 @@
 
 namespace peltovar {
 
+// A free-format READ: the values of its list, taken by the reader the engine
+// lends it from the statement's own view of its unit's input.
 class FreeRead final : public ReadStatement {
 public:
     FreeRead(UnitTable& units, UnitEntry& entry, FreeFormatReader& reader)

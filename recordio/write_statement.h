@@ -139,7 +139,6 @@ public:
     // The final scan, and the record written.
     void end();
 
-
 private:
     void editIntegerValue(std::int32_t value, const void* bytes, std::int32_t size);
     void editRealValue(double value, const void* bytes, std::int32_t size);
