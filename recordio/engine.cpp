@@ -1,4 +1,4 @@
-// The engine's construction and OPEN: the statement's tag while the unit table opens the unit.
+// The engine: its construction, OPEN with its report tag, and the begins of the statements.
 #include <algorithm>
 #include <utility>
 
@@ -7,27 +7,43 @@
 namespace peltovar {
 
 RecordIoEngine::RecordIoEngine(Platform& platform, std::vector<std::string> fileNames)
-    : units_(platform, std::move(fileNames), *this), input_(units_) {
-    record_.assign(RECORD_INITIAL_SIZE, ' ');
+    : units_(platform, std::move(fileNames), tagSource_) {
     inRecord_.reserve(1024);
 }
 
-RecordIoEngine::~RecordIoEngine() = default;
+RecordIoEngine::~RecordIoEngine() { underWayStatement_.emplace<std::monostate>(); }
 
 void RecordIoEngine::openUnit(int unit, std::string_view text, OpenStatus status) {
-    StatementKind savedStatement = statement_;
-    statement_ = StatementKind::open;
-    unit_ = nullptr;
     std::string_view given = text.substr(0, std::min(text.size(), FILE_NAME_LIMIT));
     openName_ = std::string(trimBlanks(given));
-    reportName_ = openName_;
-    if (openName_.empty()) {
-        openName_ = units_.obtainBlankName(unit);
-        statement_ = StatementKind::open;
-        reportName_ = openName_;
-    }
+    opening_ = true;
+    if (openName_.empty()) openName_ = units_.obtainBlankName(unit);
     units_.openUnit(unit, openName_, status);
-    statement_ = savedStatement;
+    opening_ = false;
+    lastUnitName_ = &openName_;
+}
+
+void RecordIoEngine::beginWrite(int unit, FormatProgram program) {
+    UnitEntry& entry = lookup(unit, false);
+    startStatement<FormattedWrite>(entry, outputRecord_, decodedSteps_).begin(program);
+}
+
+void RecordIoEngine::writeListDirected(int unit, std::span<const std::int32_t> ints,
+                                       std::span<const double> doubles) {
+    UnitEntry& entry = lookup(unit, false);
+    startStatement<ListWrite>(entry, outputRecord_).write(ints, doubles);
+    finishStatement();
+}
+
+void RecordIoEngine::beginFreeRead(int unit, std::span<const ItemDescriptor> items) {
+    UnitEntry& entry = lookup(unit, true);
+    startStatement<FreeRead>(entry, freeReader_).begin(items);
+}
+
+void RecordIoEngine::beginFormattedRead(int unit, FormatProgram program,
+                                        std::span<const ItemDescriptor> items) {
+    UnitEntry& entry = lookup(unit, true);
+    startStatement<FormattedRead>(entry, decodedSteps_, inRecord_).begin(program, items);
 }
 
 }  // namespace peltovar

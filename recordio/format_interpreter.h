@@ -1,6 +1,7 @@
 // The interpreter of a FormatProgram, which the output and the input side drive alike.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -28,13 +29,24 @@ public:
     [[noreturn]] virtual void formatError(int number) = 0;
 };
 
+// The position `count` characters right of `from`, for tabAdvance: far beyond
+// the end of any record it is kept well inside 64 bits.
+inline std::int64_t advancedPosition(std::int64_t from, std::int64_t count) {
+    constexpr std::int64_t LIMIT = INT64_MAX / 4;
+    return std::min(from, LIMIT) + std::min(count, LIMIT);
+}
+
 // Hands out data descriptors, runs the control instructions through
 // FormatActions, reverts, and makes the final scan at a statement's end.
 class FormatInterpreter {
 public:
+    // decodeArea: where programs that bring no steps are decoded; kept from
+    // one statement to the next, so that decoding reuses its storage.
+    explicit FormatInterpreter(std::vector<FormatStep>& decodeArea) : decodedSteps_(decodeArea) {}
+
     // Starts a statement with the program (state as at statement start). A
     // program built into the executable brings its steps; any other is
-    // decoded here, into storage that is kept for the next one.
+    // decoded into the decode area.
     void begin(FormatProgram program);
 
     // The descriptor for the next item, or nullptr when the format offers
@@ -74,14 +86,15 @@ private:
     enum class Stop { descriptor, colon, end };
     Stop scan(FormatActions& actions, bool finalScan, bool& noAdvanceSeen);
 
-    // The steps of the last program decoded here.
-    std::vector<FormatStep> decodedSteps_;
+    // The steps of the last program decoded.
+    std::vector<FormatStep>& decodedSteps_;
 
-    const FormatStep* steps_ = nullptr;
-    const std::uint8_t* bytes_ = nullptr;
-    std::size_t pc_ = 0;
-    const DataDescriptor* inHand_ = nullptr;  // in the program's steps
-    std::int64_t passesLeft_ = 0;
+    // Every member but progress_ is set by begin, as the statement starts.
+    const FormatStep* steps_;
+    const std::uint8_t* bytes_;
+    std::size_t pc_;
+    const DataDescriptor* inHand_;  // in the program's steps
+    std::int64_t passesLeft_;
     struct GroupEntry {
         std::size_t restart;
         std::int64_t passes;
@@ -94,12 +107,13 @@ private:
     // and modes.
     std::uint64_t progress_ = 0;
     // Control instructions carried out since the statement last moved on.
-    std::int64_t idle_ = 0;
-    GroupEntry groups_[MAX_GROUP_DEPTH + 1] = {};
-    int depth_ = 0;
-    std::int32_t scale_ = 0;
-    bool plusSigns_ = false;
-    bool blankZero_ = false;
+    std::int64_t idle_;
+    // Written as groups are entered (up to depth_), so left unset until then.
+    GroupEntry groups_[MAX_GROUP_DEPTH + 1];
+    int depth_;
+    std::int32_t scale_;
+    bool plusSigns_;
+    bool blankZero_;
 };
 
 }  // namespace peltovar

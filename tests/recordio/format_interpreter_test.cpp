@@ -93,7 +93,8 @@ std::string descriptorName(const DataDescriptor& d) {
 // with "\" when the final scan met a no-advance, "none" when an item found no
 // descriptor, or "F69xx" when an error mark was reached.
 std::string trace(FormatProgram program, int items) {
-    FormatInterpreter interpreter;
+    std::vector<FormatStep> decodeArea;
+    FormatInterpreter interpreter(decodeArea);
     Recorder recorder;
     interpreter.begin(program);
     try {
@@ -245,7 +246,8 @@ TEST(FormatInterpreter, OperandsInBothFormsAndTheirDefaults) {
         {{0xAB, 0x7F, 0x02, 0x00, 0x00, 0x00, 0x08, 0x02, 0x1E, 0x00, 0x00}, {EDIT_F, 8, 2, 2}},
     };
     for (const OperandCase& c : cases) {
-        FormatInterpreter interpreter;
+        std::vector<FormatStep> decodeArea;
+        FormatInterpreter interpreter(decodeArea);
         Recorder recorder;
         interpreter.begin(c.program);
         DataDescriptor d;
@@ -256,7 +258,8 @@ TEST(FormatInterpreter, OperandsInBothFormsAndTheirDefaults) {
         EXPECT_EQ(d.e, c.expected.e);
     }
     // A repeat field in the escape form (2F8.2): the second item uses it again.
-    FormatInterpreter interpreter;
+    std::vector<FormatStep> decodeArea;
+    FormatInterpreter interpreter(decodeArea);
     Recorder recorder;
     interpreter.begin(cases[8].program);
     DataDescriptor d;
@@ -269,7 +272,8 @@ TEST(FormatInterpreter, OperandsInBothFormsAndTheirDefaults) {
 
 TEST(FormatInterpreter, ModesPersistAcrossReversionAndResetAtTheNextStatement) {
     std::vector<std::uint8_t> program = compileFormat("(SP,-2P,BZ,(F5.1))");
-    FormatInterpreter interpreter;
+    std::vector<FormatStep> decodeArea;
+    FormatInterpreter interpreter(decodeArea);
     Recorder recorder;
     interpreter.begin(program);
     DataDescriptor d;
@@ -332,7 +336,8 @@ TEST(FormatInterpreter, AReversionIntoTheMiddleOfAGroupRunsItsBytesFromThere) {
 }
 
 TEST(FormatInterpreter, StorageReusedForAnotherProgramIsReadAfresh) {
-    FormatInterpreter interpreter;
+    std::vector<FormatStep> decodeArea;
+    FormatInterpreter interpreter(decodeArea);
     Recorder recorder;
     std::vector<std::uint8_t> program = compileFormat("(I3,F8.2)");
     DataDescriptor d;

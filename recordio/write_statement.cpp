@@ -1,49 +1,40 @@
-// The output side of the record formatter: write statements, fields edited into records, lists.
+// The write statements: fields edited into the output record, records written, lists.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
 
-#include "recordio/engine.h"
+#include "recordio/write_statement.h"
+
 #include "recordio/error_catalogue.h"
 
 namespace peltovar {
 
-void RecordIoEngine::beginWrite(int unit, FormatProgram program) {
-    UnitEntry& entry = lookup(unit, false);
-    beginStatement(StatementKind::write, entry);
-    reading_ = false;
-    interpreter_.begin(program);
-    clearRecord();
-    markLiterals_ = units_.translatesLiterals(entry);
-}
-
-void RecordIoEngine::placeBlanks(std::int64_t count) {
-    if (count > 0) recordNext_ += count;
-}
-
-void RecordIoEngine::growRecord(std::int64_t end) {
-    const auto size = static_cast<std::int64_t>(record_.size());
+void RecordWriter::growRecord(std::int64_t end) {
+    std::vector<char>& chars = storage_.chars;
+    const auto size = static_cast<std::int64_t>(chars.size());
     // Room for the line end a file record gets, too.
-    record_.resize(static_cast<std::size_t>(std::max(end + 2, size * 2)), ' ');
-    recordRoom_ = static_cast<std::int64_t>(record_.size()) - 2;
+    chars.resize(static_cast<std::size_t>(std::max(end + 2, size * 2)), ' ');
+    record_ = chars.data();
+    recordRoom_ = static_cast<std::int64_t>(chars.size()) - 2;
 }
 
-void RecordIoEngine::markPlaced(std::int64_t at, std::int64_t size, bool fromLiteral) {
-    if (recordMarks_.size() < record_.size()) recordMarks_.resize(record_.size(), 0);
-    std::memset(recordMarks_.data() + at, fromLiteral ? 1 : 0, static_cast<std::size_t>(size));
+void RecordWriter::markPlaced(std::int64_t at, std::int64_t size, bool fromLiteral) {
+    std::vector<char>& marks = storage_.marks;
+    if (marks.size() < storage_.chars.size()) marks.resize(storage_.chars.size(), 0);
+    std::memset(marks.data() + at, fromLiteral ? 1 : 0, static_cast<std::size_t>(size));
 }
 
-void RecordIoEngine::placeCharsSlowly(const char* data, std::int64_t size, bool fromLiteral) {
+void RecordWriter::placeCharsSlowly(const char* data, std::int64_t size, bool fromLiteral) {
     const std::int64_t end = recordNext_ + size;
-    if (end + 2 > static_cast<std::int64_t>(record_.size())) growRecord(end);
-    std::memcpy(record_.data() + recordNext_, data, static_cast<std::size_t>(size));
+    if (end > recordRoom_) growRecord(end);
+    std::memcpy(record_ + recordNext_, data, static_cast<std::size_t>(size));
     if (markLiterals_) markPlaced(recordNext_, size, fromLiteral);
     recordNext_ = end;
     if (end > recordLength_) recordLength_ = end;
 }
 
-void RecordIoEngine::placeAsterisks(std::int32_t w) {
+void RecordWriter::placeAsterisks(std::int32_t w) {
     static const char stars[] = "********************************";
     for (std::int64_t left = w; left > 0;) {
         std::int64_t n = std::min<std::int64_t>(left, 32);
@@ -54,19 +45,19 @@ void RecordIoEngine::placeAsterisks(std::int32_t w) {
 
 // Blanks the record again after it has been written (or after a statement
 // that failed while writing it), its line end included.
-void RecordIoEngine::clearRecord() {
+void RecordWriter::clearRecord() {
     if (recordLength_ > 0) {
+        std::vector<char>& marks = storage_.marks;
         const std::size_t used =
-            std::min(static_cast<std::size_t>(recordLength_) + 2, record_.size());
-        std::memset(record_.data(), ' ', used);
-        if (!recordMarks_.empty())
-            std::memset(recordMarks_.data(), 0, std::min(used, recordMarks_.size()));
+            std::min(static_cast<std::size_t>(recordLength_) + 2, storage_.chars.size());
+        std::memset(record_, ' ', used);
+        if (!marks.empty()) std::memset(marks.data(), 0, std::min(used, marks.size()));
     }
     recordLength_ = 0;
     recordNext_ = 0;
 }
 
-void RecordIoEngine::endOutputRecord(bool leftOpen) {
+void RecordWriter::endOutputRecord(bool leftOpen) {
     UnitEntry& entry = *unit_;
     if (entry.kind == UnitKind::file && !leftOpen) {
         // The line end goes out with the record, in one piece.
@@ -74,85 +65,35 @@ void RecordIoEngine::endOutputRecord(bool leftOpen) {
         record_[length] = '\r';
         record_[length + 1] = '\n';
         recordLength_ += 2;
-        units_.fileOutput(entry, record_.data(), length + 2);
+        units_.fileOutput(entry, record_, length + 2);
     } else {
-        units_.writeRecordToUnit(entry, record_.data(), static_cast<std::size_t>(recordLength_),
-                                 leftOpen, markLiterals_ ? recordMarks_.data() : nullptr);
+        units_.writeRecordToUnit(entry, record_, static_cast<std::size_t>(recordLength_),
+                                 leftOpen, markLiterals_ ? storage_.marks.data() : nullptr);
     }
     clearRecord();
 }
 
-void RecordIoEngine::literal(const std::uint8_t* text, std::int32_t length) {
-    if (reading_) runTimeError(ERR_LITERAL_ON_INPUT);
+void RecordWriter::literal(const std::uint8_t* text, std::int32_t length) {
     placeChars(reinterpret_cast<const char*>(text), length, true);
 }
 
-void RecordIoEngine::newRecord() {
-    if (reading_) {
-        input_.skipRestOfRecord();
-        inColumn_ = 0;
-        inMaxColumn_ = 0;
-        inRecordEnded_ = false;
-        inMovePending_ = false;
-        blockStartColumn_ = 0;
-        refillsAtStart_ = unit_->refills;
-        return;
-    }
-    endOutputRecord(false);
-}
+void RecordWriter::newRecord() { endOutputRecord(false); }
 
-void RecordIoEngine::tabTo(std::int32_t column) {
-    if (reading_) {
-        std::int64_t target = column > 0 ? column - 1 : 0;
-        std::int64_t from = inMovePending_ ? inTarget_ : inColumn_;
-        if (target < from) positionedMode_ = true;
-        inTarget_ = target;
-        inMovePending_ = true;
-        return;
-    }
-    recordNext_ = column > 0 ? column - 1 : 0;
-}
+void RecordWriter::tabTo(std::int32_t column) { recordNext_ = column > 0 ? column - 1 : 0; }
 
-void RecordIoEngine::tabLeft(std::int32_t count) {
-    if (reading_) {
-        std::int64_t from = inMovePending_ ? inTarget_ : inColumn_;
-        inTarget_ = std::max<std::int64_t>(0, from - count);
-        inMovePending_ = true;
-        positionedMode_ = true;
-        return;
-    }
+void RecordWriter::tabLeft(std::int32_t count) {
     recordNext_ = std::max<std::int64_t>(0, recordNext_ - count);
 }
 
-void RecordIoEngine::tabRight(std::int32_t count) {
-    if (reading_) {
-        std::int64_t from = inMovePending_ ? inTarget_ : inColumn_;
-        inTarget_ = std::max<std::int64_t>(0, from + count);
-        inMovePending_ = true;
-        return;
-    }
-    placeBlanks(count);
+void RecordWriter::tabRight(std::int32_t count) { placeBlanks(count); }
+
+std::int64_t RecordWriter::tabPosition() { return recordNext_; }
+
+void RecordWriter::tabAdvance(std::int64_t count) {
+    if (count > 0) recordNext_ = advancedPosition(recordNext_, count);
 }
 
-std::int64_t RecordIoEngine::tabPosition() {
-    if (reading_) return inMovePending_ ? inTarget_ : inColumn_;
-    return recordNext_;
-}
-
-void RecordIoEngine::tabAdvance(std::int64_t count) {
-    if (count <= 0) return;
-    // Far beyond the end of any record; kept well inside 64 bits.
-    constexpr std::int64_t LIMIT = INT64_MAX / 4;
-    std::int64_t target = std::min(tabPosition(), LIMIT) + std::min(count, LIMIT);
-    if (reading_) {
-        inTarget_ = target;
-        inMovePending_ = true;
-        return;
-    }
-    recordNext_ = target;
-}
-
-void RecordIoEngine::editIntegerValue(std::int32_t value, const void* bytes, std::int32_t size) {
+void FormattedWrite::editIntegerValue(std::int32_t value, const void* bytes, std::int32_t size) {
     const DataDescriptor* d = interpreter_.next(*this);
     const std::uint8_t code = d ? d->code : 0;
     if (code == EDIT_I) {
@@ -164,7 +105,7 @@ void RecordIoEngine::editIntegerValue(std::int32_t value, const void* bytes, std
     }
 }
 
-void RecordIoEngine::editRealValue(double value, const void* bytes, std::int32_t size) {
+void FormattedWrite::editRealValue(double value, const void* bytes, std::int32_t size) {
     const DataDescriptor* d = interpreter_.next(*this);
     const std::uint8_t code = d ? d->code : 0;
     const bool plus = interpreter_.plusSigns();
@@ -188,7 +129,7 @@ void RecordIoEngine::editRealValue(double value, const void* bytes, std::int32_t
     }
 }
 
-void RecordIoEngine::editTextValue(const char* text, std::int32_t length) {
+void FormattedWrite::editTextValue(const char* text, std::int32_t length) {
     const DataDescriptor* d = interpreter_.next(*this);
     const std::uint8_t code = d ? d->code : 0;
     if (code == EDIT_A) {
@@ -205,7 +146,7 @@ void RecordIoEngine::editTextValue(const char* text, std::int32_t length) {
 
 // Z editing, whose field may be wider than w (twice the byte count for w =
 // 0), is edited apart and copied.
-void RecordIoEngine::placeHex(const void* bytes, std::int32_t size, std::int32_t w) {
+void FormattedWrite::placeHex(const void* bytes, std::int32_t size, std::int32_t w) {
     char area[FIELD_SCRATCH_SIZE];
     placeField(editHex(bytes, static_cast<std::size_t>(size), w, std::end(area)), w);
 }
@@ -241,7 +182,7 @@ double realElement(const char* element, std::int32_t size) {
 
 }  // namespace
 
-void RecordIoEngine::editLogicalValue(const char* element, std::int32_t size) {
+void FormattedWrite::editLogicalValue(const char* element, std::int32_t size) {
     const DataDescriptor* d = interpreter_.next(*this);
     const std::uint8_t code = d ? d->code : 0;
     if (code == EDIT_L) {
@@ -255,7 +196,7 @@ void RecordIoEngine::editLogicalValue(const char* element, std::int32_t size) {
     }
 }
 
-void RecordIoEngine::putItem(const ItemDescriptor& item) {
+void FormattedWrite::putItem(const ItemDescriptor& item) {
     // The element type is looked at once for the whole item.
     const char* p = static_cast<const char*>(item.address);
     const std::int32_t size = item.elementSize;
@@ -284,19 +225,13 @@ void RecordIoEngine::putItem(const ItemDescriptor& item) {
     }
 }
 
-void RecordIoEngine::endWrite() {
+void FormattedWrite::end() {
     bool leftOpen = interpreter_.finalScan(*this);
     endOutputRecord(leftOpen);
-    statement_ = StatementKind::none;
 }
 
-void RecordIoEngine::writeListDirected(int unit, std::span<const std::int32_t> ints,
-                                       std::span<const double> doubles) {
-    UnitEntry& entry = lookup(unit, false);
-    beginStatement(StatementKind::write, entry);
-    markLiterals_ = false;
+void ListWrite::write(std::span<const std::int32_t> ints, std::span<const double> doubles) {
     constexpr std::int64_t RECORD_LIMIT = 79;
-    clearRecord();
     // Each value after one blank, in a record of at most 79 characters.
     auto startField = [&](int width) {
         if (recordLength_ > 0 && recordLength_ + 1 + width > RECORD_LIMIT) endOutputRecord(false);
@@ -310,7 +245,6 @@ void RecordIoEngine::writeListDirected(int unit, std::span<const std::int32_t> i
         placeField(editListDouble(v, startField(LIST_DOUBLE_WIDTH)), LIST_DOUBLE_WIDTH);
     }
     endOutputRecord(false);
-    statement_ = StatementKind::none;
 }
 
 }  // namespace peltovar

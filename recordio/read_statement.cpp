@@ -1,11 +1,11 @@
-// Formatted input: a READ statement run by a FormatProgram. Integer fields with
-// blank handling, A and Z editing, positioning by T, TL, TR and X, slash,
-// reversion and the finish of the statement.
+// The formatted READ statement: integer fields with blank handling, A and Z
+// editing, positioning by T, TL, TR and X, slash, reversion and its finish.
 #include <algorithm>
 #include <climits>
 #include <cstring>
 
-#include "recordio/engine.h"
+#include "recordio/read_statement.h"
+
 #include "recordio/error_catalogue.h"
 #include "recordio/number_text.h"
 
@@ -53,7 +53,7 @@ struct FieldText {
 
 }  // namespace
 
-int RecordIoEngine::readRecordChar() {
+int FormattedRead::readRecordChar() {
     if (inColumn_ < inMaxColumn_) return static_cast<unsigned char>(inRecord_[static_cast<std::size_t>(inColumn_++)]);
     if (inRecordEnded_) return -1;
     int c = input_.nextInputChar();
@@ -73,7 +73,7 @@ int RecordIoEngine::readRecordChar() {
     return c;
 }
 
-void RecordIoEngine::takeBufferedChars(std::string_view bytes, std::size_t count) {
+void FormattedRead::takeBufferedChars(std::string_view bytes, std::size_t count) {
     if (count == 0) return;
     if (unit_->refills != refillsAtStart_) {
         blockStartColumn_ = inMaxColumn_;
@@ -87,7 +87,7 @@ void RecordIoEngine::takeBufferedChars(std::string_view bytes, std::size_t count
     input_.takeBuffered(count);
 }
 
-std::int64_t RecordIoEngine::takeNumericField(std::int64_t width) {
+std::int64_t FormattedRead::takeNumericField(std::int64_t width) {
     if (width <= 0) return 0;
     if (inColumn_ == inMaxColumn_ && !inRecordEnded_) {
         // The field's characters straight from the unit's buffer, when the
@@ -113,13 +113,13 @@ std::int64_t RecordIoEngine::takeNumericField(std::int64_t width) {
     return n;
 }
 
-void RecordIoEngine::readIntegerField(std::int32_t width, std::int32_t size, char* element) {
+void FormattedRead::readIntegerField(std::int32_t width, std::int32_t size, char* element) {
     const std::int64_t from = inColumn_;
     const std::int64_t n = takeNumericField(width);
     convertIntegerText(inRecord_.data() + from, n, interpreter_.blankZero(), size, element);
 }
 
-void RecordIoEngine::convertIntegerText(const char* chars, std::int64_t count, bool blankZero,
+void FormattedRead::convertIntegerText(const char* chars, std::int64_t count, bool blankZero,
                                         std::int32_t size, char* element) {
     FieldText field;
     field.blankZero = blankZero;
@@ -127,7 +127,7 @@ void RecordIoEngine::convertIntegerText(const char* chars, std::int64_t count, b
     storeIntegerText(field.text, field.length, field.tooLong, size, element);
 }
 
-void RecordIoEngine::storeIntegerText(const char* text, std::int64_t length, bool tooLong,
+void FormattedRead::storeIntegerText(const char* text, std::int64_t length, bool tooLong,
                                       std::int32_t size, char* element) {
     if (tooLong) {
         // Only the digits and sign of an over-long text decide its error.
@@ -143,7 +143,50 @@ void RecordIoEngine::storeIntegerText(const char* text, std::int64_t length, boo
     storeIntegerElement(r.value, size, element);
 }
 
-void RecordIoEngine::carryOutMove() {
+void FormattedRead::literal(const std::uint8_t*, std::int32_t) {
+    runTimeError(ERR_LITERAL_ON_INPUT);
+}
+
+void FormattedRead::newRecord() {
+    input_.skipRestOfRecord();
+    inColumn_ = 0;
+    inMaxColumn_ = 0;
+    inRecordEnded_ = false;
+    inMovePending_ = false;
+    blockStartColumn_ = 0;
+    refillsAtStart_ = unit_->refills;
+}
+
+void FormattedRead::tabTo(std::int32_t column) {
+    std::int64_t target = column > 0 ? column - 1 : 0;
+    std::int64_t from = inMovePending_ ? inTarget_ : inColumn_;
+    if (target < from) positionedMode_ = true;
+    inTarget_ = target;
+    inMovePending_ = true;
+}
+
+void FormattedRead::tabLeft(std::int32_t count) {
+    std::int64_t from = inMovePending_ ? inTarget_ : inColumn_;
+    inTarget_ = std::max<std::int64_t>(0, from - count);
+    inMovePending_ = true;
+    positionedMode_ = true;
+}
+
+void FormattedRead::tabRight(std::int32_t count) {
+    std::int64_t from = inMovePending_ ? inTarget_ : inColumn_;
+    inTarget_ = std::max<std::int64_t>(0, from + count);
+    inMovePending_ = true;
+}
+
+std::int64_t FormattedRead::tabPosition() { return inMovePending_ ? inTarget_ : inColumn_; }
+
+void FormattedRead::tabAdvance(std::int64_t count) {
+    if (count <= 0) return;
+    inTarget_ = advancedPosition(tabPosition(), count);
+    inMovePending_ = true;
+}
+
+void FormattedRead::carryOutMove() {
     if (!inMovePending_) return;
     inMovePending_ = false;
     std::int64_t target = inTarget_;
@@ -157,27 +200,14 @@ void RecordIoEngine::carryOutMove() {
     }
 }
 
-void RecordIoEngine::beginFormattedRead(int unit, FormatProgram program,
-                                        std::span<const ItemDescriptor> items) {
-    UnitEntry& entry = lookup(unit, true);
-    beginStatement(StatementKind::read, entry);
-    if (entry.atEnd) runTimeError(ERR_BEYOND_END_OF_FILE);
-    units_.startConsoleRead(entry);
-    input_.bind(&entry);
-    reading_ = true;
+void FormattedRead::begin(FormatProgram program, std::span<const ItemDescriptor> items) {
+    beginReading();
     interpreter_.begin(program);
-    inColumn_ = 0;
-    inMaxColumn_ = 0;
-    inRecordEnded_ = false;
-    inMovePending_ = false;
-    positionedMode_ = false;
-    rereadFromFile_ = false;
-    blockStartColumn_ = 0;
-    refillsAtStart_ = entry.refills;
-    continueFormattedRead(items);
+    refillsAtStart_ = unit_->refills;
+    transfer(items);
 }
 
-void RecordIoEngine::continueFormattedRead(std::span<const ItemDescriptor> items) {
+void FormattedRead::transfer(std::span<const ItemDescriptor> items) {
     if (items.size() == 1 && items.front().count == 1) {
         // One element, as the cells of a table row are passed.
         readElement(items.front(), static_cast<char*>(items.front().address));
@@ -186,9 +216,9 @@ void RecordIoEngine::continueFormattedRead(std::span<const ItemDescriptor> items
     }
 }
 
-// Subtle: kept out of line, so that continueFormattedRead passes a single
+// Subtle: kept out of line, so that transfer passes a single
 // element on without a frame of its own.
-[[gnu::noinline]] void RecordIoEngine::readItems(std::span<const ItemDescriptor> items) {
+[[gnu::noinline]] void FormattedRead::readItems(std::span<const ItemDescriptor> items) {
     for (const ItemDescriptor& item : items) {
         char* p = static_cast<char*>(item.address);
         for (std::int32_t i = 0; i < item.count; ++i) {
@@ -198,7 +228,7 @@ void RecordIoEngine::continueFormattedRead(std::span<const ItemDescriptor> items
     }
 }
 
-void RecordIoEngine::endFormattedRead() {
+void FormattedRead::end() {
     bool leftOpen = interpreter_.finalScan(*this);
     if (!(leftOpen && unit_->kind == UnitKind::file)) {
         input_.skipRestOfRecord();
@@ -214,11 +244,9 @@ void RecordIoEngine::endFormattedRead() {
             input_.giveBack({inRecord_.data(), column}, {inRecord_.data() + column, back});
         }
     }
-    reading_ = false;
-    statement_ = StatementKind::none;
 }
 
-inline void RecordIoEngine::storeIntegerElement(std::int32_t value, std::int32_t size, char* element) {
+inline void FormattedRead::storeIntegerElement(std::int32_t value, std::int32_t size, char* element) {
     if (size == 4) {
         std::memcpy(element, &value, 4);
     } else if (size == 2) {
@@ -232,7 +260,7 @@ inline void RecordIoEngine::storeIntegerElement(std::int32_t value, std::int32_t
 }
 
 // Subtle: inlined into readElement, so that a table's cell costs one frame.
-[[gnu::always_inline]] inline bool RecordIoEngine::takePlainIntegerField(std::int32_t width, bool blankZero,
+[[gnu::always_inline]] inline bool FormattedRead::takePlainIntegerField(std::int32_t width, bool blankZero,
                                                   std::int32_t& value) {
     if (width <= 0 || width > SCANNED_FIELD_LIMIT || inColumn_ != inMaxColumn_ || inRecordEnded_)
         return false;
@@ -302,7 +330,7 @@ inline void RecordIoEngine::storeIntegerElement(std::int32_t value, std::int32_t
     return true;
 }
 
-void RecordIoEngine::readElement(const ItemDescriptor& item, char* element) {
+void FormattedRead::readElement(const ItemDescriptor& item, char* element) {
     DataDescriptor d;
     bool have = interpreter_.nextDescriptor(*this, d);
     std::uint8_t code = have ? d.code : 0;
@@ -323,7 +351,7 @@ void RecordIoEngine::readElement(const ItemDescriptor& item, char* element) {
     editElement(item, element, d, code);
 }
 
-void RecordIoEngine::editElement(const ItemDescriptor& item, char* element, const DataDescriptor& d,
+void FormattedRead::editElement(const ItemDescriptor& item, char* element, const DataDescriptor& d,
                                  std::uint8_t code) {
     const std::int32_t size = item.elementSize;
 
@@ -444,27 +472,6 @@ void RecordIoEngine::editElement(const ItemDescriptor& item, char* element, cons
     }
     case ElementType::complex: runTimeError(ERR_EXPECTED_REAL_DESCRIPTOR);
     }
-}
-
-// ---- Free-format reads ----
-
-void RecordIoEngine::beginFreeRead(int unit, std::span<const ItemDescriptor> items) {
-    UnitEntry& entry = lookup(unit, true);
-    beginStatement(StatementKind::read, entry);
-    if (entry.atEnd) runTimeError(ERR_BEYOND_END_OF_FILE);
-    units_.startConsoleRead(entry);
-    input_.bind(&entry);
-    freeReader_.begin(input_);
-    freeReader_.transfer(items);
-}
-
-void RecordIoEngine::continueFreeRead(std::span<const ItemDescriptor> items) {
-    freeReader_.transfer(items);
-}
-
-void RecordIoEngine::endFreeRead() {
-    freeReader_.end();
-    statement_ = StatementKind::none;
 }
 
 }  // namespace peltovar

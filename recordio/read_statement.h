@@ -1,0 +1,108 @@
+// The formatted READ statement: fields taken from the input record by the descriptors of a format.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "recordio/error_catalogue.h"
+#include "recordio/format_interpreter.h"
+#include "recordio/item_descriptor.h"
+#include "recordio/statement.h"
+#include "recordio/unit_input.h"
+
+namespace peltovar {
+
+// What a READ statement of either kind holds: the input side of its unit.
+class ReadStatement : public Statement {
+protected:
+    ReadStatement(UnitTable& units, UnitEntry& entry)
+        : Statement(StatementKind::read, units, entry), input_(units) {
+        input_.bind(&entry);
+    }
+    // The READ begins: none past the end of the file, and a read from the
+    // console sends the output so far first.
+    void beginReading() {
+        if (unit_->atEnd) runTimeError(ERR_BEYOND_END_OF_FILE);
+        units_.startConsoleRead(*unit_);
+    }
+
+    UnitInput input_;
+};
+
+// A formatted READ. The characters of the record read so far are kept in
+// storage the engine lends it, so that moves left can go back over them.
+class FormattedRead final : public ReadStatement, public FormatActions {
+public:
+    FormattedRead(UnitTable& units, UnitEntry& entry, std::vector<FormatStep>& decodeArea,
+                  std::vector<char>& record)
+        : ReadStatement(units, entry), interpreter_(decodeArea), inRecord_(record) {}
+
+    // The statement begins with the format and its first items.
+    void begin(FormatProgram program, std::span<const ItemDescriptor> items);
+    void transfer(std::span<const ItemDescriptor> items);
+    // The final scan, and the record left as the format says.
+    void end();
+
+    void literal(const std::uint8_t* text, std::int32_t length) override;
+    void newRecord() override;
+    void tabTo(std::int32_t column) override;
+    void tabLeft(std::int32_t count) override;
+    void tabRight(std::int32_t count) override;
+    std::int64_t tabPosition() override;
+    void tabAdvance(std::int64_t count) override;
+    [[noreturn]] void formatError(int number) override { runTimeError(number); }
+
+private:
+    int readRecordChar();
+    // Takes the characters of a numeric field outside positioned mode: up to
+    // `width` of them, stopping before the end of the record or after a comma.
+    // They stand in inRecord_ from the column where the field began up to
+    // inColumn_; returns how many there are without the comma.
+    std::int64_t takeNumericField(std::int64_t width);
+    // Copies the first `count` of the unit's buffered bytes into the record
+    // and takes them, as readRecordChar would one by one.
+    void takeBufferedChars(std::string_view bytes, std::size_t count);
+    // I editing outside positioned mode: the field's text, converted and stored.
+    void readIntegerField(std::int32_t width, std::int32_t size, char* element);
+    // An I field of blanks, digits and a sign that lies in the unit's
+    // buffer: takes it and gives its value. False, with nothing taken, for
+    // any other field.
+    bool takePlainIntegerField(std::int32_t width, bool blankZero, std::int32_t& value);
+    // The text of a field's characters, converted and stored (F6101, F6100,
+    // F6302, F6303 for a text that is no valid integer for the element).
+    void convertIntegerText(const char* chars, std::int64_t count, bool blankZero,
+                            std::int32_t size, char* element);
+    void storeIntegerText(const char* text, std::int64_t length, bool tooLong, std::int32_t size,
+                          char* element);
+    // F6100 for a value outside a 1- or 2-byte element.
+    void storeIntegerElement(std::int32_t value, std::int32_t size, char* element);
+    void carryOutMove();
+    void readItems(std::span<const ItemDescriptor> items);
+    void readElement(const ItemDescriptor& item, char* element);
+    // Every field but an I field outside positioned mode.
+    void editElement(const ItemDescriptor& item, char* element, const DataDescriptor& d,
+                     std::uint8_t code);
+
+    // The format's position and modes.
+    FormatInterpreter interpreter_;
+    std::vector<char>& inRecord_;
+    // The record position: the next column, and the columns read so far.
+    std::int64_t inColumn_ = 0;
+    std::int64_t inMaxColumn_ = 0;
+    // A move (T, TL, TR, X) waits for the next field, to column inTarget_.
+    std::int64_t inTarget_ = 0;
+    bool inMovePending_ = false;
+    bool inRecordEnded_ = false;
+    // A move left or to a column has been made: fields are taken whole.
+    bool positionedMode_ = false;
+    // A move went back before the block in the unit's buffer.
+    bool rereadFromFile_ = false;
+    // The column of the record's first character in the unit's buffer, as of
+    // the refill count refillsAtStart_.
+    std::int64_t blockStartColumn_ = 0;
+    std::uint64_t refillsAtStart_ = 0;
+};
+
+}  // namespace peltovar
