@@ -120,9 +120,10 @@ private:
     TagSource tagSource_{*this};
     UnitTable units_;
 
-    // The storage lent to the statements (before them, so that it outlives
-    // them): the decoded steps of a format, the output record, the input
-    // record of a formatted read, the free-format reader.
+    // The storage lent to the statements (the destructor ends the statement
+    // under way before any of it goes): the decoded steps of a format, the
+    // output record, the input record of a formatted read, the free-format
+    // reader.
     std::vector<FormatStep> decodedSteps_;
     OutputRecordStorage outputRecord_;
     std::vector<char> inRecord_;
