@@ -25,14 +25,47 @@ void RecordIoEngine::openUnit(int unit, std::string_view text, OpenStatus status
 
 void RecordIoEngine::beginWrite(int unit, FormatProgram program) {
     UnitEntry& entry = lookup(unit, false);
-    startStatement<FormattedWrite>(entry, outputRecord_, decodedSteps_).begin(program);
+    CopiedRecords* copies = copying_ && unit == copySource_ ? &copies_ : nullptr;
+    startStatement<FormattedWrite>(entry, outputRecord_, decodedSteps_, copies, copiesMarked_)
+        .begin(program);
 }
 
 void RecordIoEngine::writeListDirected(int unit, std::span<const std::int32_t> ints,
                                        std::span<const double> doubles) {
     UnitEntry& entry = lookup(unit, false);
-    startStatement<ListWrite>(entry, outputRecord_).write(ints, doubles);
+    CopiedRecords* copies = copying_ && unit == copySource_ ? &copies_ : nullptr;
+    startStatement<ListWrite>(entry, outputRecord_, copies, copiesMarked_).write(ints, doubles);
     finishStatement();
+}
+
+void RecordIoEngine::beginCopies(int source, std::span<const int> targets) {
+    copies_.clear();
+    copyTargets_.clear();
+    copiesMarked_ = false;
+    for (const int target : targets) {
+        UnitEntry& entry = lookup(target, false);
+        copyTargets_.push_back(&entry);
+        copiesMarked_ = copiesMarked_ || units_.translatesLiterals(entry);
+    }
+    copySource_ = source;
+    copying_ = true;
+}
+
+void RecordIoEngine::endCopies() {
+    copying_ = false;
+    const std::vector<CopiedRecords::Record>& records = copies_.records;
+    for (UnitEntry* target : copyTargets_) {
+        // One statement per write statement of the group.
+        for (std::size_t from = 0; from < records.size();) {
+            std::size_t to = from + 1;
+            while (to < records.size() && !records[to].statementStart) ++to;
+            startStatement<CopyWrite>(*target).write(copies_, from, to);
+            finishStatement();
+            from = to;
+        }
+    }
+    copies_.clear();
+    copyTargets_.clear();
 }
 
 void RecordIoEngine::beginFreeRead(int unit, std::span<const ItemDescriptor> items) {

@@ -52,6 +52,12 @@ public:
     }
     void writeListDirected(int unit, std::span<const std::int32_t> ints,
                            std::span<const double> doubles);
+    // Records written to `source` from here to endCopies are written to each
+    // unit of `targets` as well, after them and statement by statement, as
+    // separate write statements would write them: each record is edited once.
+    // The targets are looked up (opened if need be) here.
+    void beginCopies(int source, std::span<const int> targets);
+    void endCopies();
 
     // Reads.
     void beginFreeRead(int unit, std::span<const ItemDescriptor> items);
@@ -106,7 +112,7 @@ private:
     // The statement under way, first in the engine so that the engine's
     // address is its address. Subtle: the destructor ends it first, as it may
     // still use the storage below (a run that ended in a statement).
-    std::variant<std::monostate, FormattedWrite, ListWrite, FormattedRead, FreeRead>
+    std::variant<std::monostate, FormattedWrite, ListWrite, FormattedRead, FreeRead, CopyWrite>
         underWayStatement_;
     // What the unit table asks for the reports: reportTag().
     class TagSource final : public StatementUnderWay {
@@ -128,6 +134,13 @@ private:
     OutputRecordStorage outputRecord_;
     std::vector<char> inRecord_;
     FreeFormatReader freeReader_;
+    // The records of the copies under way (beginCopies), and where they go.
+    CopiedRecords copies_;
+    std::vector<UnitEntry*> copyTargets_;
+    int copySource_ = 0;
+    bool copying_ = false;
+    // A target translates literal text: the records keep its marks.
+    bool copiesMarked_ = false;
 
     // The common part of the statement under way.
     const Statement* underWay_ = nullptr;

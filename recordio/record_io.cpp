@@ -34,6 +34,10 @@ void RecordIo::putText(std::string_view text) {
     engine_->putText(text.data(), static_cast<std::int32_t>(text.size()));
 }
 void RecordIo::endWrite() { engine_->endWrite(); }
+void RecordIo::beginCopies(int source, std::span<const int> targets) {
+    engine_->beginCopies(source, targets);
+}
+void RecordIo::endCopies() { engine_->endCopies(); }
 
 void RecordIo::writeListDirected(int unit, std::span<const std::int32_t> values) {
     engine_->writeListDirected(unit, values, {});

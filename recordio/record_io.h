@@ -59,6 +59,13 @@ public:
     void putText(std::string_view text);
     void endWrite();
 
+    // Records written to `source` from here to endCopies go to each unit of
+    // `targets` too, after them: the same statements, each record edited
+    // once. Each unit gets the records it would get from the statements
+    // written to it one after the other.
+    void beginCopies(int source, std::span<const int> targets);
+    void endCopies();
+
     // One list-directed write of 32-bit integers or of doubles.
     void writeListDirected(int unit, std::span<const std::int32_t> values);
     void writeListDirected(int unit, std::span<const double> values);

@@ -64,6 +64,19 @@ public:
     // literal text (translated from code page 437 on a UTF-8 terminal).
     void writeRecordToUnit(UnitEntry& entry, const char* data, std::size_t size, bool leftOpen,
                            const char* marks = nullptr);
+    // A record that ends here or is left open, with room for two characters
+    // after its `size`: a file's ended record gets its line end there and
+    // goes out in one piece. `marks` as for writeRecordToUnit.
+    void writeRecord(UnitEntry& entry, char* data, std::size_t size, bool leftOpen,
+                     const char* marks) {
+        if (entry.kind == UnitKind::file && !leftOpen) {
+            data[size] = '\r';
+            data[size + 1] = '\n';
+            fileOutput(entry, data, size + 2);
+        } else {
+            writeRecordToUnit(entry, data, size, leftOpen, marks);
+        }
+    }
     // Bytes for a file's buffer, written out as it fills.
     void fileOutput(UnitEntry& entry, const char* data, std::size_t size);
     // Writes raw bytes to standard output (console output is collected and

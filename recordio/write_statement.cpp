@@ -58,18 +58,13 @@ void RecordWriter::clearRecord() {
 }
 
 void RecordWriter::endOutputRecord(bool leftOpen) {
-    UnitEntry& entry = *unit_;
-    if (entry.kind == UnitKind::file && !leftOpen) {
-        // The line end goes out with the record, in one piece.
-        const auto length = static_cast<std::size_t>(recordLength_);
-        record_[length] = '\r';
-        record_[length + 1] = '\n';
-        recordLength_ += 2;
-        units_.fileOutput(entry, record_, length + 2);
-    } else {
-        units_.writeRecordToUnit(entry, record_, static_cast<std::size_t>(recordLength_),
-                                 leftOpen, markLiterals_ ? storage_.marks.data() : nullptr);
-    }
+    const std::size_t size = static_cast<std::size_t>(recordLength_);
+    const char* const marks = markLiterals_ ? storage_.marks.data() : nullptr;
+    if (copies_) [[unlikely]]
+        copies_->add(record_, marks, size, leftOpen);
+    units_.writeRecord(*unit_, record_, size, leftOpen, sendsMarks_ ? marks : nullptr);
+    // The line end a file's record got after it is blanked too.
+    recordLength_ += 2;
     clearRecord();
 }
 
@@ -245,6 +240,15 @@ void ListWrite::write(std::span<const std::int32_t> ints, std::span<const double
         placeField(editListDouble(v, startField(LIST_DOUBLE_WIDTH)), LIST_DOUBLE_WIDTH);
     }
     endOutputRecord(false);
+}
+
+void CopyWrite::write(CopiedRecords& copies, std::size_t from, std::size_t to) {
+    const bool sendsMarks = units_.translatesLiterals(*unit_) && !copies.marks.empty();
+    for (std::size_t i = from; i < to; ++i) {
+        const CopiedRecords::Record& r = copies.records[i];
+        units_.writeRecord(*unit_, copies.chars.data() + r.offset, r.size, r.leftOpen,
+                           sendsMarks ? copies.marks.data() + r.offset : nullptr);
+    }
 }
 
 }  // namespace peltovar

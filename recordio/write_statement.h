@@ -9,6 +9,7 @@
 #include "recordio/edit_output.h"
 #include "recordio/format_interpreter.h"
 #include "recordio/item_descriptor.h"
+#include "recordio/record_copies.h"
 #include "recordio/statement.h"
 
 namespace peltovar {
@@ -40,13 +41,19 @@ public:
     [[noreturn]] void formatError(int number) override { runTimeError(number); }
 
 protected:
+    // `copies`, when given, keeps every record for further units as well;
+    // `copiesMarked`: their literal text is marked.
     RecordWriter(UnitTable& units, UnitEntry& entry, OutputRecordStorage& storage,
-                 bool markLiterals)
+                 CopiedRecords* copies, bool copiesMarked)
         : Statement(StatementKind::write, units, entry),
           storage_(storage),
           record_(storage.chars.data()),
           recordRoom_(static_cast<std::int64_t>(storage.chars.size()) - 2),
-          markLiterals_(markLiterals) {}
+          copies_(copies),
+          sendsMarks_(units.translatesLiterals(entry)),
+          markLiterals_(sendsMarks_ || (copies && copiesMarked)) {
+        if (copies) copies->nextStartsStatement = true;
+    }
     // A statement that failed while building its record leaves it blank.
     ~RecordWriter() {
         if (recordLength_ > 0) [[unlikely]]
@@ -118,7 +125,11 @@ protected:
     std::int64_t recordRoom_;
     std::int64_t recordLength_ = 0;
     std::int64_t recordNext_ = 0;
-    // The record's literal text is marked: a console record on a UTF-8 terminal.
+    CopiedRecords* const copies_;
+    // The unit translates the record's literal text: the console on a UTF-8
+    // terminal.
+    const bool sendsMarks_;
+    // The record's literal text is marked: for the unit or for a copy.
     const bool markLiterals_;
 };
 
@@ -126,9 +137,9 @@ protected:
 class FormattedWrite final : public RecordWriter {
 public:
     FormattedWrite(UnitTable& units, UnitEntry& entry, OutputRecordStorage& storage,
-                   std::vector<FormatStep>& decodeArea)
-        : RecordWriter(units, entry, storage, units.translatesLiterals(entry)),
-          interpreter_(decodeArea) {}
+                   std::vector<FormatStep>& decodeArea, CopiedRecords* copies = nullptr,
+                   bool copiesMarked = false)
+        : RecordWriter(units, entry, storage, copies, copiesMarked), interpreter_(decodeArea) {}
 
     void begin(FormatProgram program) { interpreter_.begin(program); }
     void putItem(const ItemDescriptor& item);
@@ -154,9 +165,19 @@ private:
 // in records of at most 79 characters.
 class ListWrite final : public RecordWriter {
 public:
-    ListWrite(UnitTable& units, UnitEntry& entry, OutputRecordStorage& storage)
-        : RecordWriter(units, entry, storage, false) {}
+    ListWrite(UnitTable& units, UnitEntry& entry, OutputRecordStorage& storage,
+              CopiedRecords* copies = nullptr, bool copiesMarked = false)
+        : RecordWriter(units, entry, storage, copies, copiesMarked) {}
     void write(std::span<const std::int32_t> ints, std::span<const double> doubles);
+};
+
+// The records a group of write statements kept, written to a further unit
+// as one of those statements: each record as the statement wrote it.
+class CopyWrite final : public Statement {
+public:
+    CopyWrite(UnitTable& units, UnitEntry& entry) : Statement(StatementKind::write, units, entry) {}
+    // Writes records [from, to) of `copies`.
+    void write(CopiedRecords& copies, std::size_t from, std::size_t to);
 };
 
 }  // namespace peltovar

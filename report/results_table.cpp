@@ -77,15 +77,16 @@ void writeResultsHeading(RecordIo& io, std::int32_t columnCount) {
 }
 
 void writeRowResult(RecordIo& io, const FrequencyTable& table, const RowTestResult& result) {
+    // The row's records on the screen, and the same records in the listing.
+    static constexpr int LISTING[] = {LISTING_UNIT};
+    io.beginCopies(SCREEN_UNIT, LISTING);
     if (compactLayout(table.columnCount)) {
         writeRowLine(io, SCREEN_UNIT, table, result);
-        writeRowLine(io, LISTING_UNIT, table, result);
-        return;
+    } else {
+        writeFrequencyBlock(io, SCREEN_UNIT, table, result);
+        writeResidualBlock(io, SCREEN_UNIT, table, result);
     }
-    for (int unit : {SCREEN_UNIT, LISTING_UNIT}) {
-        writeFrequencyBlock(io, unit, table, result);
-        writeResidualBlock(io, unit, table, result);
-    }
+    io.endCopies();
 }
 
 void writeResultsTrailer(RecordIo& io, std::int32_t columnCount) {

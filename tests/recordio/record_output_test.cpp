@@ -1,5 +1,6 @@
 // Record output: carriage control on the console, the console's line state
-// around reads, record ends on files, and positioned writing with T and TL.
+// around reads, record ends on files, positioned writing with T and TL, and
+// records copied to further units.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -240,6 +241,54 @@ TEST(RecordOutput, TabsAndPositionedWriting) {
              at = end + 2)
             shown += "[" + records.substr(at, end - at) + "]";
         EXPECT_EQ(shown, c.expected);
+    }
+}
+
+// Records copied from the screen to a further unit reach each unit as the
+// same statements written to one unit and then to the other would: on a
+// file, on the console itself, on the null device and on standard error, and
+// with the program's own text translated where the unit is a UTF-8 terminal.
+TEST(RecordOutput, CopiesGiveEachUnitTheRecordsOfSeparateStatements) {
+    struct Target {
+        const char* name;
+        bool utf8Terminal;
+    };
+    const Target targets[] = {{"out.lst", false}, {"CON", false}, {"NUL", false},
+                              {"ERR", false},     {"out.lst", true}, {"CON", true}};
+    // The statements of one group: literal text with a box character, two
+    // records of one statement, a record left open and the one that ends it.
+    auto writeGroup = [](EngineRun& run, int unit) {
+        run.write(unit, "(' Row',I4,' \xB3',F6.2,A)", {std::int32_t{7}, 1.25, "!"});
+        run.write(unit, "(' ',I3/'0',2F6.1)", {std::int32_t{5}, -0.5, 2.0});
+        run.record(unit, " Next? ", true);
+        run.record(unit, "done");
+    };
+    for (const Target& t : targets) {
+        SCOPED_TRACE(std::string(t.name) + (t.utf8Terminal ? " on a UTF-8 terminal" : ""));
+        auto prepare = [&](EngineRun& run) {
+            run.platform.outputIsTerminal = t.utf8Terminal;
+            run.platform.utf8Locale = t.utf8Terminal;
+        };
+        EngineRun separate, copied;
+        prepare(separate);
+        prepare(copied);
+        separate([&](RecordIo& io) {
+            io.openUnit(7, t.name, OpenStatus::UNKNOWN);
+            writeGroup(separate, 6);
+            writeGroup(separate, 7);
+        });
+        copied([&](RecordIo& io) {
+            io.openUnit(7, t.name, OpenStatus::UNKNOWN);
+            static constexpr int TARGETS[] = {7};
+            io.beginCopies(6, TARGETS);
+            writeGroup(copied, 6);
+            io.endCopies();
+        });
+        EXPECT_EQ(firstDifference(separate.platform.standardOutput, copied.platform.standardOutput),
+                  "");
+        EXPECT_EQ(firstDifference(separate.platform.standardError, copied.platform.standardError),
+                  "");
+        EXPECT_EQ(firstDifference(separate.file("out.lst"), copied.file("out.lst")), "");
     }
 }
 

@@ -1,0 +1,46 @@
+// The records a group of write statements wrote to one unit, kept to be written to further units.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+namespace peltovar {
+
+// Storage kept by the engine from one group to the next, so that a group
+// takes no new room once it has held the largest one.
+struct CopiedRecords {
+    struct Record {
+        std::size_t offset = 0;  // into chars (and marks)
+        std::size_t size = 0;    // without the two characters kept after it
+        bool leftOpen = false;
+        bool statementStart = false;  // the first record of a write statement
+    };
+
+    // Keeps a record; `marks` (one per character) when literal text is marked.
+    void add(const char* data, const char* recordMarks, std::size_t size, bool leftOpen) {
+        const std::size_t offset = chars.size();
+        // Two characters after each record: room for a file's line end.
+        chars.resize(offset + size + 2);
+        std::memcpy(chars.data() + offset, data, size);
+        if (recordMarks && size > 0) {
+            marks.resize(offset + size + 2);
+            std::memcpy(marks.data() + offset, recordMarks, size);
+        }
+        records.push_back({offset, size, leftOpen, nextStartsStatement});
+        nextStartsStatement = false;
+    }
+    void clear() {
+        chars.clear();
+        marks.clear();
+        records.clear();
+        nextStartsStatement = false;
+    }
+
+    std::vector<char> chars;
+    std::vector<char> marks;
+    std::vector<Record> records;
+    bool nextStartsStatement = false;
+};
+
+}  // namespace peltovar
