@@ -76,15 +76,19 @@ bool endsField(char c, bool commaEnds) { return c == '\r' || c == '\n' || (comma
                 std::memcpy(&word, chars, 8);
                 const std::uint64_t nonBlank = word ^ everyByte(' ');
                 k = std::min<std::size_t>(limit, static_cast<std::size_t>(std::countr_zero(nonBlank)) / 8);
+                if (k == 8) {
+                    while (k < limit && chars[k] == ' ') ++k;
+                }
+            } else {
+                while (k < limit && chars[k] == ' ') ++k;
             }
-            while (k < limit && chars[k] == ' ') ++k;
             if (k < limit && (chars[k] == '+' || chars[k] == '-')) {
                 sign = true;
                 negative = chars[k] == '-';
                 ++k;
             }
             for (; k < limit; ++k) {
-                const auto digit = static_cast<unsigned>(static_cast<unsigned char>(chars[k]) - '0');
+                const std::uint64_t digit = static_cast<unsigned char>(chars[k]) - std::uint64_t{'0'};
                 if (digit > 9U) break;
                 magnitude = magnitude * 10U + digit;
             }
@@ -92,7 +96,7 @@ bool endsField(char c, bool commaEnds) { return c == '\r' || c == '\n' || (comma
         // Blanks among the digits, by the blank mode.
         for (; k < limit; ++k) {
             const auto c = static_cast<unsigned char>(chars[k]);
-            const auto digit = static_cast<unsigned>(c - '0');
+            const std::uint64_t digit = c - std::uint64_t{'0'};
             if (digit <= 9U) {
                 magnitude = magnitude * 10U + digit;
             } else if (c == ' ' || c == '\t') {
@@ -123,8 +127,14 @@ void FormattedRead::appendColumns(const char* chars, std::size_t count) {
 [[gnu::always_inline]] inline std::int64_t FormattedRead::takeBufferedColumns(std::int64_t width,
                                                                               bool commaEnds, bool& comma,
                                                                               PlainInteger& value, bool first) {
-    // Asking for the bytes refills the buffer or checks a record's start.
-    const std::string_view bytes = input_.bufferedBytes();
+    std::string_view bytes = input_.readyBytes();
+    // Only asking for the bytes when none are ready can bring a new block.
+    bool newBlock = false;
+    if (bytes.empty()) {
+        // Asking for the bytes refills the buffer or checks a record's start.
+        bytes = input_.bufferedBytes();
+        newBlock = unit_->refills != refillsAtStart_;
+    }
     const auto limit = std::min<std::size_t>(static_cast<std::size_t>(width), bytes.size());
     const char* const chars = bytes.data();
     const std::size_t k = value.scan(chars, limit, bytes.size(), commaEnds, interpreter_.blankZero(), first);
@@ -133,7 +143,8 @@ void FormattedRead::appendColumns(const char* chars, std::size_t count) {
     const std::size_t count = comma ? k + 1 : k;
     if (k < limit && !comma) inRecordEnded_ = true;
     if (count == 0) return 0;
-    if (unit_->refills != refillsAtStart_) {
+    if (newBlock) {
+        // The record's columns from here on are in the new block.
         blockStartColumn_ = inMaxColumn_;
         refillsAtStart_ = unit_->refills;
     }
@@ -155,10 +166,20 @@ void FormattedRead::appendColumns(const char* chars, std::size_t count) {
                                                                       bool& comma, PlainInteger& value) {
     comma = false;
     if (width <= 0) return 0;
-    if (inColumn_ < inMaxColumn_ || inRecordEnded_) return takeColumnsOnward(width, commaEnds, comma, value);
+    // Subtle: what the rest gives is passed through copies, so that the
+    // caller's own stay in registers.
+    auto onward = [&](std::int64_t rest) {
+        PlainInteger carried = value;
+        bool ended = false;
+        const std::int64_t more = takeColumnsOnward(rest, commaEnds, ended, carried);
+        value = carried;
+        comma = ended;
+        return more;
+    };
+    if (inColumn_ < inMaxColumn_ || inRecordEnded_) return onward(width);
     const std::int64_t n = takeBufferedColumns(width, commaEnds, comma, value, true);
     if (n == width || comma || inRecordEnded_) return n;
-    return n + takeColumnsOnward(width - n, commaEnds, comma, value);
+    return n + onward(width - n);
 }
 
 std::int64_t FormattedRead::takeColumnsOnward(std::int64_t width, bool commaEnds, bool& comma,
