@@ -321,15 +321,6 @@ void FormattedRead::begin(FormatProgram program, std::span<const ItemDescriptor>
     transfer(items);
 }
 
-void FormattedRead::transfer(std::span<const ItemDescriptor> items) {
-    if (items.size() == 1 && items.front().count == 1) {
-        // One element, as the cells of a table row are passed.
-        readElement(items.front(), static_cast<char*>(items.front().address));
-    } else {
-        readItems(items);
-    }
-}
-
 // Subtle: kept out of line, so that transfer passes a single
 // element on without a frame of its own.
 [[gnu::noinline]] void FormattedRead::readItems(std::span<const ItemDescriptor> items) {

@@ -41,7 +41,14 @@ public:
 
     // The statement begins with the format and its first items.
     void begin(FormatProgram program, std::span<const ItemDescriptor> items);
-    void transfer(std::span<const ItemDescriptor> items);
+    void transfer(std::span<const ItemDescriptor> items) {
+        if (items.size() == 1 && items.front().count == 1) {
+            // One element, as the cells of a table row are passed.
+            readElement(items.front(), static_cast<char*>(items.front().address));
+        } else {
+            readItems(items);
+        }
+    }
     // The final scan, and the record left as the format says.
     void end();
 
