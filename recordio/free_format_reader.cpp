@@ -66,7 +66,6 @@ void FreeFormatReader::begin(InputSource& source) {
     const char* p = begin;
     while (p < end && static_cast<unsigned char>(*p) <= ' ' && (*p == ' ' || *p == TAB)) ++p;
     const char* const start = p;
-    from = static_cast<std::size_t>(start - begin);
     bool negative = false;
     if (p < end && (*p == '+' || *p == '-')) {
         negative = *p == '-';
@@ -123,6 +122,7 @@ void FreeFormatReader::begin(InputSource& source) {
         }
         return true;
     }
+    from = static_cast<std::size_t>(start - begin);
     return false;
 }
 
@@ -316,16 +316,6 @@ void FreeFormatReader::scanBlocks(const ItemDescriptor& item, char* element, std
         }
         // The value goes on in the next block.
         if (!blockLeft) take();
-    }
-}
-
-void FreeFormatReader::transfer(std::span<const ItemDescriptor> items) {
-    if (items.size() == 1 && items.front().count == 1) {
-        // One element, as the cells of a table row are passed.
-        if (separator_ == '/' && repeatLeft_ == 0) return;
-        scanValue(items.front(), static_cast<char*>(items.front().address));
-    } else {
-        transferItems(items);
     }
 }
 

@@ -28,7 +28,15 @@ public:
     void begin(InputSource& source);
     // Reads values into the elements of `items`, in order. Items with a count
     // of 0 or less are passed over; after a slash no element takes a value.
-    void transfer(std::span<const ItemDescriptor> items);
+    void transfer(std::span<const ItemDescriptor> items) {
+        if (items.size() == 1 && items.front().count == 1) {
+            // One element, as the cells of a table row are passed.
+            if (separator_ == '/' && repeatLeft_ == 0) return;
+            scanValue(items.front(), static_cast<char*>(items.front().address));
+        } else {
+            transferItems(items);
+        }
+    }
     // The end of the list: the rest of the last record touched is skipped,
     // unless the last value ended at that record's end (already skipped).
     void end();

@@ -66,7 +66,7 @@ bool endsField(char c, bool commaEnds) { return c == '\r' || c == '\n' || (comma
     const char* chars, std::size_t limit, std::size_t available, bool commaEnds, bool blankZero,
     bool first) {
     std::size_t k = 0;
-    if (plain) {
+    if (magnitude != NOT_PLAIN) {
         if (first) {
             // A field's first characters: blanks (eight at a time while eight
             // are there), a sign, digits.
@@ -109,7 +109,7 @@ bool endsField(char c, bool commaEnds) { return c == '\r' || c == '\n' || (comma
             }
         }
         if (k == limit || endsField(chars[k], commaEnds)) return k;
-        plain = false;
+        magnitude = NOT_PLAIN;
     }
     for (; k < limit; ++k) {
         if (endsField(chars[k], commaEnds)) return k;
@@ -224,7 +224,7 @@ std::int64_t FormattedRead::takeColumnsOnward(std::int64_t width, bool commaEnds
     // the value its kept characters would give: leading zeros, and blanks
     // before anything was kept, carry nothing either way. A value too large
     // is left to the conversion of the kept text, with its error.
-    if (value.plain && n <= PLAIN_TEXT_LIMIT && value.magnitude <= 2147483647U) {
+    if (n <= PLAIN_TEXT_LIMIT && value.magnitude <= 2147483647U) {
         const auto v = static_cast<std::int32_t>(value.magnitude);
         storeIntegerElement(value.negative ? -v : v, size, element);
         return;

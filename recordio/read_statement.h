@@ -64,12 +64,14 @@ public:
 private:
     // The integer the characters of a field give, converted as they are
     // looked through while they are blanks and digits with a sign before the
-    // first digit (then `plain` stays true).
+    // first digit; any other character makes the magnitude NOT_PLAIN. Up to
+    // eighteen characters cannot wrap it; a longer text is converted from its
+    // kept characters whatever the magnitude.
     struct PlainInteger {
+        static constexpr std::uint64_t NOT_PLAIN = ~std::uint64_t{0};
         std::size_t scan(const char* chars, std::size_t limit, std::size_t available,
                          bool commaEnds, bool blankZero, bool first);
         std::uint64_t magnitude = 0;
-        bool plain = true;
         bool sign = false;
         bool negative = false;
     };
