@@ -53,23 +53,17 @@ void FreeFormatReader::begin(InputSource& source) {
     recordDone_ = false;
 }
 
-void FreeFormatReader::scanValue(const ItemDescriptor& item, char* element) {
-    if (repeatLeft_ > 0) {
-        // The value of a pending repeat is stored again; a null one stores nothing.
-        --repeatLeft_;
-        if (valueLength_ > 0) storeValue(item, element);
-        return;
-    }
-
+// Subtle: inlined into scanValue, so that most values cost one frame.
+[[gnu::always_inline]] inline bool FreeFormatReader::takePlainValue(const ItemDescriptor& item,
+                                                                   char* element,
+                                                                   std::string_view bytes,
+                                                                   std::size_t& from) {
     // Most values are an optional sign and up to nine digits, ended by a
-    // blank, comma, slash or line end: these are scanned in place in the
-    // source's buffer. Anything else goes to the general scan, with at most
-    // the blanks before the value taken.
-    const std::string_view bytes = ahead_.empty() ? source_->bufferedBytes() : ahead_;
+    // blank, comma, slash or line end within the block: these are taken at
+    // once. Blanks before a value are passed over.
     const char* const begin = bytes.data();
     const char* const end = begin + bytes.size();
     const char* p = begin;
-    // Blanks before a value are passed over.
     while (p < end && static_cast<unsigned char>(*p) <= ' ' && (*p == ' ' || *p == TAB)) ++p;
     const char* const start = p;
     bool negative = false;
@@ -85,62 +79,243 @@ void FreeFormatReader::scanValue(const ItemDescriptor& item, char* element) {
         if (digit > 9U) break;
         magnitude = magnitude * 10U + digit;
     }
-    // Subtle: a value that reaches the end of the buffer may go on in the
-    // next block, which only the general scan refills.
     const char ender = p < end ? PLAIN_VALUE_END[static_cast<unsigned char>(*p)] : '\0';
     const std::ptrdiff_t length = p - start;
-    if (ender == '\0' || length == 0 || length > VALUE_TEXT_SIZE) {
-        scanGeneralValue(item, element, static_cast<std::size_t>(start - begin));
-        return;
+    if (ender != '\0' && length > 0 && length <= VALUE_TEXT_SIZE) {
+        // The value ends here; a line end counts as a blank and finishes
+        // its record, so that the statement's end does not skip it again.
+        const bool lineEnd = ender == '\n';
+        separator_ = lineEnd ? ' ' : ender;
+        recordDone_ = lineEnd;
+        // Up to nine digits for a 4-byte integer: the value is at hand and fits.
+        const auto digitCount = static_cast<std::size_t>(p - digits);
+        const bool atHand =
+            item.type == ElementType::integer && item.elementSize == 4 && digitCount - 1 < 9;
+        if (atHand && !lineEnd) {
+            // Most values: nothing is left that could fail.
+            const auto value = static_cast<std::int32_t>(magnitude);
+            storeBytes(element, negative ? -value : value);
+            ahead_ = std::string_view(p + 1, static_cast<std::size_t>(end - p - 1));
+            source_->takeBuffered(static_cast<std::size_t>(p + 1 - begin));
+            return true;
+        }
+        if (!atHand) {
+            // Subtle: the text is kept before the rest of the record is
+            // skipped, which may refill the buffer it lies in.
+            scanState_ = ScanState::plain;
+            std::memcpy(valueText_, start, static_cast<std::size_t>(length));
+            valueLength_ = static_cast<std::int16_t>(length);
+        }
+        if (lineEnd) {
+            ahead_ = {};
+            source_->takeBuffered(static_cast<std::size_t>(p - begin));
+            source_->skipRestOfRecord();
+        } else {
+            ahead_ = std::string_view(p + 1, static_cast<std::size_t>(end - p - 1));
+            source_->takeBuffered(static_cast<std::size_t>(p + 1 - begin));
+        }
+        if (atHand) {
+            const auto value = static_cast<std::int32_t>(magnitude);
+            storeBytes(element, negative ? -value : value);
+        } else {
+            storeValue(item, element);
+        }
+        return true;
     }
-
-    // The value ends here; a line end counts as a blank and finishes its
-    // record, so that the statement's end does not skip it again.
-    const bool lineEnd = ender == '\n';
-    separator_ = lineEnd ? ' ' : ender;
-    recordDone_ = lineEnd;
-    // Up to nine digits for a 4-byte integer: the value is at hand and fits.
-    const auto digitCount = static_cast<std::size_t>(p - digits);
-    const bool atHand =
-        item.type == ElementType::integer && item.elementSize == 4 && digitCount - 1 < 9;
-    if (atHand && !lineEnd) {
-        // Most values: nothing is left that could fail.
-        const auto value = static_cast<std::int32_t>(magnitude);
-        storeBytes(element, negative ? -value : value);
-        ahead_ = std::string_view(p + 1, static_cast<std::size_t>(end - p - 1));
-        source_->takeBuffered(static_cast<std::size_t>(p + 1 - begin));
-        return;
-    }
-    if (!atHand) {
-        // Subtle: the text is kept before the rest of the record is skipped,
-        // which may refill the buffer it lies in.
-        scanState_ = ScanState::plain;
-        std::memcpy(valueText_, start, static_cast<std::size_t>(length));
-        valueLength_ = static_cast<std::int16_t>(length);
-    }
-    if (lineEnd) {
-        ahead_ = {};
-        source_->takeBuffered(static_cast<std::size_t>(p - begin));
-        source_->skipRestOfRecord();
-    } else {
-        ahead_ = std::string_view(p + 1, static_cast<std::size_t>(end - p - 1));
-        source_->takeBuffered(static_cast<std::size_t>(p + 1 - begin));
-    }
-    if (atHand) {
-        const auto value = static_cast<std::int32_t>(magnitude);
-        storeBytes(element, negative ? -value : value);
-    } else {
-        storeValue(item, element);
-    }
+    from = static_cast<std::size_t>(start - begin);
+    return false;
 }
 
-void FreeFormatReader::transfer(std::span<const ItemDescriptor> items) {
-    if (items.size() == 1 && items.front().count == 1) {
-        // One element, as the cells of a table row are passed.
-        if (separator_ == '/' && repeatLeft_ == 0) return;
-        scanValue(items.front(), static_cast<char*>(items.front().address));
-    } else {
-        transferItems(items);
+void FreeFormatReader::scanValue(const ItemDescriptor& item, char* element) {
+    if (repeatLeft_ > 0) {
+        // The value of a pending repeat is stored again; a null one stores nothing.
+        --repeatLeft_;
+        if (valueLength_ > 0) storeValue(item, element);
+        return;
+    }
+    const std::string_view bytes = ahead_.empty() ? source_->bufferedBytes() : ahead_;
+    std::size_t from = 0;
+    if (!bytes.empty() && takePlainValue(item, element, bytes, from)) return;
+    scanBlocks(item, element, bytes, from);
+}
+
+void FreeFormatReader::scanBlocks(const ItemDescriptor& item, char* element, std::string_view bytes,
+                                  std::size_t from) {
+    ahead_ = {};
+    recordDone_ = false;
+    scanState_ = ScanState::plain;
+    commaAt_ = -1;
+    valueLength_ = 0;
+    // A "*" has been met for this value: the blanks after it end the value
+    // (all its repeats are null) instead of being passed over.
+    bool repeatSeen = false;
+    // The byte of a source without a buffer, taken with nextInputChar.
+    char own = 0;
+
+    // The value is scanned block by block: the source's buffered bytes, in
+    // place, or the next byte of a source without a buffer.
+    for (bool first = true;; first = false) {
+        if (!first) bytes = source_->bufferedBytes();
+        const bool inPlace = !bytes.empty();
+        if (!inPlace) {
+            own = static_cast<char>(source_->nextInputChar());
+            bytes = std::string_view(&own, 1);
+        }
+        const char* begin = bytes.data();
+        const char* const end = begin + bytes.size();
+        const char* p = begin + (first ? from : 0);
+        // Takes the bytes before p (a source without a buffer has taken them).
+        auto take = [&] {
+            if (inPlace) source_->takeBuffered(static_cast<std::size_t>(p - begin));
+            begin = p;
+        };
+        // The value ends after the bytes before p.
+        auto finish = [&] {
+            take();
+            if (inPlace) ahead_ = std::string_view(p, static_cast<std::size_t>(end - p));
+            if (valueLength_ > 0) storeValue(item, element);
+        };
+        if (!first && inPlace && scanState_ == ScanState::plain && valueLength_ == 0 && !repeatSeen) {
+            // A value that begins in a later block, after a line end.
+            std::size_t blanks = 0;
+            if (takePlainValue(item, element, bytes, blanks)) return;
+            p = begin + blanks;
+        }
+
+        // Appends to the value, its characters taken first when it is too long.
+        auto append = [&](char ch) {
+            if (valueLength_ >= VALUE_TEXT_SIZE) take();
+            appendToValue(item.type, ch);
+        };
+        // The block has been given up before its end: the record was left, or
+        // the byte after a closing apostrophe came from beyond it.
+        bool blockLeft = false;
+        while (p < end) {
+            const int c = static_cast<unsigned char>(*p++);
+
+            if (isRecordEnd(c)) {
+                // The line end is left in place and the record finished from
+                // there, so that what lies between a CR and its LF is passed
+                // over too.
+                --p;
+                if (inPlace) {
+                    take();
+                } else {
+                    source_->ungetInputChar();
+                }
+                leaveRecord();
+                // The line end counts as a blank: it ends a value that has begun,
+                // and the null value after "r*", and is passed over before a value.
+                if (scanState_ == ScanState::plain && (valueLength_ > 0 || repeatSeen)) {
+                    separator_ = ' ';
+                    // Subtle: also for a null value (the r* of "1*" at the end of a
+                    // line): the record has been left already, and skipping once
+                    // more at the end of the statement would lose a line.
+                    recordDone_ = true;
+                    if (valueLength_ > 0) storeValue(item, element);
+                    return;
+                }
+                blockLeft = true;
+                break;
+            }
+
+            if (scanState_ == ScanState::quoted) {
+                if (c != '\'') {
+                    append(static_cast<char>(c));
+                    continue;
+                }
+                // The character after the closing apostrophe is the separator; a
+                // line end is left in place for the next value or the statement's end.
+                int next = 0;
+                if (p < end) {
+                    next = static_cast<unsigned char>(*p);
+                    if (!isRecordEnd(next)) ++p;
+                } else {
+                    // It lies beyond the block.
+                    take();
+                    next = source_->nextInputChar();
+                    if (isRecordEnd(next)) source_->ungetInputChar();
+                    blockLeft = true;
+                }
+                if (next == '\'') {
+                    append('\'');
+                    if (blockLeft) break;
+                    continue;
+                }
+                if (isRecordEnd(next)) {
+                    separator_ = ' ';
+                } else if (next == ',' || next == '/') {
+                    separator_ = static_cast<char>(next);
+                } else {
+                    separator_ = ' ';
+                }
+                if (!blockLeft) {
+                    finish();
+                } else if (valueLength_ > 0) {
+                    storeValue(item, element);
+                }
+                return;
+            }
+
+            const bool parenthesised = scanState_ == ScanState::parenthesised;
+            const bool valueStarted = valueLength_ > 0;
+
+            if (c == ' ' || c == TAB) {
+                if (parenthesised || (!valueStarted && !repeatSeen)) continue;
+                separator_ = ' ';
+                finish();
+                return;
+            }
+            if (c == '(' && !valueStarted && !parenthesised) {
+                scanState_ = ScanState::parenthesised;
+                continue;
+            }
+            if (c == ')' && parenthesised) {
+                separator_ = ' ';
+                finish();
+                return;
+            }
+            if (c == '\'' && !valueStarted && !parenthesised) {
+                scanState_ = ScanState::quoted;
+                separator_ = '\'';
+                continue;
+            }
+            if (c == '*' && !parenthesised) {
+                take();
+                if (repeatSeen) source_->raise(ERR_MULTIPLE_REPEAT);
+                const IntegerConversion count =
+                    parseIntegerText(valueText_, static_cast<std::size_t>(valueLength_));
+                if (count.error != 0) source_->raise(count.error);
+                if (count.value < 1 || count.value > MAX_REPEAT) source_->raise(ERR_REPEAT_NOT_POSITIVE);
+                repeatLeft_ = static_cast<std::uint16_t>(count.value - 1);
+                repeatSeen = true;
+                valueLength_ = 0;
+                continue;
+            }
+            if (c == ',') {
+                if (!parenthesised && !valueStarted && !repeatSeen && separator_ == ' ') {
+                    // The comma belongs to the blank that ended the previous value.
+                    separator_ = ',';
+                    continue;
+                }
+                if (parenthesised) {
+                    if (commaAt_ < 0) commaAt_ = valueLength_;
+                    append(',');
+                    continue;
+                }
+                separator_ = ',';
+                finish();
+                return;
+            }
+            if (c == '/') {
+                separator_ = '/';
+                finish();
+                return;
+            }
+            append(static_cast<char>(c));
+        }
+        // The value goes on in the next block.
+        if (!blockLeft) take();
     }
 }
 
@@ -168,120 +343,7 @@ void FreeFormatReader::end() {
     source_ = nullptr;
 }
 
-void FreeFormatReader::scanGeneralValue(const ItemDescriptor& item, char* element,
-                                        std::size_t blanks) {
-    if (blanks > 0) source_->takeBuffered(blanks);
-    ahead_ = {};
-    recordDone_ = false;
-    scanState_ = ScanState::plain;
-    commaAt_ = -1;
-    valueLength_ = 0;
-    // A "*" has been met for this value: the blanks after it end the value
-    // (all its repeats are null) instead of being passed over.
-    bool repeatSeen = false;
-
-    for (;;) {
-        const int c = source_->nextInputChar();
-
-        if (isRecordEnd(c)) {
-            leaveRecord();
-            // The line end counts as a blank: it ends a value that has begun,
-            // and the null value after "r*", and is passed over before a value.
-            if (scanState_ == ScanState::plain && (valueLength_ > 0 || repeatSeen)) {
-                separator_ = ' ';
-                // Subtle: also for a null value (the r* of "1*" at the end of a
-                // line): the record has been left already, and skipping once
-                // more at the end of the statement would lose a line.
-                recordDone_ = true;
-                break;
-            }
-            continue;
-        }
-
-        if (scanState_ == ScanState::quoted) {
-            if (c != '\'') {
-                appendToValue(item.type, static_cast<char>(c));
-                continue;
-            }
-            const int next = source_->nextInputChar();
-            if (next == '\'') {
-                appendToValue(item.type, '\'');
-                continue;
-            }
-            // The character after the closing apostrophe is the separator; a
-            // line end is left in place for the next value or the statement's end.
-            if (isRecordEnd(next)) {
-                source_->ungetInputChar();
-                separator_ = ' ';
-            } else if (next == ',' || next == '/') {
-                separator_ = static_cast<char>(next);
-            } else {
-                separator_ = ' ';
-            }
-            break;
-        }
-
-        const bool parenthesised = scanState_ == ScanState::parenthesised;
-        const bool valueStarted = valueLength_ > 0;
-
-        if (c == ' ' || c == TAB) {
-            if (parenthesised || (!valueStarted && !repeatSeen)) continue;
-            separator_ = ' ';
-            break;
-        }
-        if (c == '(' && !valueStarted && !parenthesised) {
-            scanState_ = ScanState::parenthesised;
-            continue;
-        }
-        if (c == ')' && parenthesised) {
-            separator_ = ' ';
-            break;
-        }
-        if (c == '\'' && !valueStarted && !parenthesised) {
-            scanState_ = ScanState::quoted;
-            separator_ = '\'';
-            continue;
-        }
-        if (c == '*' && !parenthesised) {
-            if (repeatSeen) source_->raise(ERR_MULTIPLE_REPEAT);
-            const IntegerConversion count =
-                parseIntegerText(valueText_, static_cast<std::size_t>(valueLength_));
-            if (count.error != 0) source_->raise(count.error);
-            if (count.value < 1 || count.value > MAX_REPEAT) source_->raise(ERR_REPEAT_NOT_POSITIVE);
-            repeatLeft_ = static_cast<std::uint16_t>(count.value - 1);
-            repeatSeen = true;
-            valueLength_ = 0;
-            continue;
-        }
-        if (c == ',') {
-            if (!parenthesised && !valueStarted && !repeatSeen && separator_ == ' ') {
-                // The comma belongs to the blank that ended the previous value.
-                separator_ = ',';
-                continue;
-            }
-            if (parenthesised) {
-                if (commaAt_ < 0) commaAt_ = valueLength_;
-                appendToValue(item.type, ',');
-                continue;
-            }
-            separator_ = ',';
-            break;
-        }
-        if (c == '/') {
-            separator_ = '/';
-            break;
-        }
-        appendToValue(item.type, static_cast<char>(c));
-    }
-
-    // A value without characters is null: the element keeps its value.
-    if (valueLength_ > 0) storeValue(item, element);
-}
-
 void FreeFormatReader::leaveRecord() {
-    // The line end is left in place and the record finished from there, so
-    // that what lies between a CR and its LF is passed over too.
-    source_->ungetInputChar();
     source_->skipRestOfRecord();
     if (scanState_ == ScanState::quoted) {
         // A character constant goes on in the next record after its first

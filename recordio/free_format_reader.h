@@ -28,19 +28,34 @@ public:
     void begin(InputSource& source);
     // Reads values into the elements of `items`, in order. Items with a count
     // of 0 or less are passed over; after a slash no element takes a value.
-    void transfer(std::span<const ItemDescriptor> items);
+    void transfer(std::span<const ItemDescriptor> items) {
+        if (items.size() == 1 && items.front().count == 1) {
+            // One element, as the cells of a table row are passed.
+            if (separator_ == '/' && repeatLeft_ == 0) return;
+            scanValue(items.front(), static_cast<char*>(items.front().address));
+        } else {
+            transferItems(items);
+        }
+    }
     // The end of the list: the rest of the last record touched is skipped,
     // unless the last value ended at that record's end (already skipped).
     void end();
 
 private:
     void transferItems(std::span<const ItemDescriptor> items);
+    // One value (or null, or the next of a repeat) into the element.
     void scanValue(const ItemDescriptor& item, char* element);
-    // Any value, character by character (scanValue takes the common ones in
-    // place in the source's buffer), after the first `blanks` buffered bytes,
-    // blanks that scanValue has passed over.
-    void scanGeneralValue(const ItemDescriptor& item, char* element, std::size_t blanks);
-    // A line end met while scanning: finishes its record.
+    // A value that begins in `bytes`, the source's buffered bytes, when it is
+    // a common one that ends there: it is taken and stored. Else false, with
+    // nothing taken and `from` after the blanks before the value.
+    bool takePlainValue(const ItemDescriptor& item, char* element, std::string_view bytes,
+                        std::size_t& from);
+    // The value, block by block from `from` in the first block `bytes`
+    // (empty for a source without a buffer), character by character where
+    // takePlainValue does not take it.
+    void scanBlocks(const ItemDescriptor& item, char* element, std::string_view bytes,
+                    std::size_t from);
+    // A line end met while scanning, left in place: finishes its record.
     void leaveRecord();
     void appendToValue(ElementType type, char c);
     // The error of a value longer than the value text area, by element class.

@@ -1,5 +1,4 @@
-// Everything the engine asks of the operating system, behind one narrow
-// interface: standard streams, files by name, the clock, the command line.
+// What the engine asks of the operating system: standard streams, files by name, the clock, the command line.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,4 @@
-// The platform of the real program: POSIX file descriptors, the local clock,
-// the command line.
+// The platform of the real program: POSIX file descriptors, the local clock, the command line.
 #pragma once
 
 #include <string>

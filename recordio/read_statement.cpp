@@ -1,6 +1,6 @@
-// The formatted READ statement: integer fields with blank handling, A and Z
-// editing, positioning by T, TL, TR and X, slash, reversion and its finish.
+// The formatted READ statement: fields taken column by column and converted, T/TL/TR/X moves, its finish.
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 
@@ -14,9 +14,9 @@ namespace peltovar {
 namespace {
 
 constexpr int FIELD_TEXT_SIZE = 260;
-// I fields up to this width whose characters are all in the unit's buffer
-// are converted as they are scanned: eighteen digits fit 64 bits.
-constexpr std::int32_t SCANNED_FIELD_LIMIT = 18;
+// I field texts up to this length are converted as they are looked through:
+// eighteen digits fit 64 bits.
+constexpr std::int64_t PLAIN_TEXT_LIMIT = 18;
 
 // The numeric text of a field: blanks by the blank mode (as zeros except
 // directly after a kept D or E), the first "0" dropped.
@@ -51,71 +51,184 @@ struct FieldText {
     }
 };
 
+constexpr std::uint64_t everyByte(unsigned char c) { return 0x0101010101010101ULL * c; }
+
+bool endsField(char c, bool commaEnds) { return c == '\r' || c == '\n' || (commaEnds && c == ','); }
+
 }  // namespace
 
-int FormattedRead::readRecordChar() {
-    if (inColumn_ < inMaxColumn_) return static_cast<unsigned char>(inRecord_[static_cast<std::size_t>(inColumn_++)]);
-    if (inRecordEnded_) return -1;
-    int c = input_.nextInputChar();
-    if (c == '\r' || c == '\n') {
-        input_.ungetInputChar();
-        inRecordEnded_ = true;
-        return -1;
+// Looks through the first `limit` of the `available` characters at `chars`
+// for the end of a field, converting them as it goes while they stay plain;
+// returns the offset of the first CR, LF or (with `commaEnds`) comma, or
+// `limit`. For the field's `first` characters the common forms are looked
+// for first; any characters may be looked through as later ones.
+[[gnu::always_inline]] inline std::size_t FormattedRead::PlainInteger::scan(
+    const char* chars, std::size_t limit, std::size_t available, bool commaEnds, bool blankZero,
+    bool first) {
+    std::size_t k = 0;
+    if (magnitude != NOT_PLAIN) {
+        if (first) {
+            // A field's first characters: blanks (eight at a time while eight
+            // are there), a sign, digits.
+            if (std::endian::native == std::endian::little && available >= 8) {
+                // The first byte that is no blank is the first that differs from one.
+                std::uint64_t word;
+                std::memcpy(&word, chars, 8);
+                const std::uint64_t nonBlank = word ^ everyByte(' ');
+                k = std::min<std::size_t>(limit, static_cast<std::size_t>(std::countr_zero(nonBlank)) / 8);
+                if (k == 8) {
+                    while (k < limit && chars[k] == ' ') ++k;
+                }
+            } else {
+                while (k < limit && chars[k] == ' ') ++k;
+            }
+            if (k < limit && (chars[k] == '+' || chars[k] == '-')) {
+                sign = true;
+                negative = chars[k] == '-';
+                ++k;
+            }
+            for (; k < limit; ++k) {
+                const std::uint64_t digit = static_cast<unsigned char>(chars[k]) - std::uint64_t{'0'};
+                if (digit > 9U) break;
+                magnitude = magnitude * 10U + digit;
+            }
+        }
+        // Blanks among the digits, by the blank mode.
+        for (; k < limit; ++k) {
+            const auto c = static_cast<unsigned char>(chars[k]);
+            const std::uint64_t digit = c - std::uint64_t{'0'};
+            if (digit <= 9U) {
+                magnitude = magnitude * 10U + digit;
+            } else if (c == ' ' || c == '\t') {
+                if (blankZero) magnitude *= 10U;
+            } else if ((c == '+' || c == '-') && !sign && magnitude == 0) {
+                sign = true;
+                negative = c == '-';
+            } else {
+                break;
+            }
+        }
+        if (k == limit || endsField(chars[k], commaEnds)) return k;
+        magnitude = NOT_PLAIN;
     }
-    if (unit_->refills != refillsAtStart_) {
-        blockStartColumn_ = inMaxColumn_;
-        refillsAtStart_ = unit_->refills;
+    for (; k < limit; ++k) {
+        if (endsField(chars[k], commaEnds)) return k;
     }
-    if (static_cast<std::int64_t>(inRecord_.size()) <= inMaxColumn_)
-        inRecord_.resize(std::max<std::size_t>(inRecord_.size() * 2, 1024));
-    inRecord_[static_cast<std::size_t>(inMaxColumn_++)] = static_cast<char>(c);
-    ++inColumn_;
-    return c;
+    return limit;
 }
 
-void FormattedRead::takeBufferedChars(std::string_view bytes, std::size_t count) {
-    if (count == 0) return;
-    if (unit_->refills != refillsAtStart_) {
+void FormattedRead::appendColumns(const char* chars, std::size_t count) {
+    const auto end = static_cast<std::size_t>(inMaxColumn_) + count;
+    while (inRecord_.size() < end) inRecord_.resize(std::max<std::size_t>(inRecord_.size() * 2, 1024));
+    std::memcpy(inRecord_.data() + inMaxColumn_, chars, count);
+}
+
+// Subtle: inlined, so that a table's cell costs one frame.
+[[gnu::always_inline]] inline std::int64_t FormattedRead::takeBufferedColumns(std::int64_t width,
+                                                                              bool commaEnds, bool& comma,
+                                                                              PlainInteger& value, bool first) {
+    std::string_view bytes = input_.readyBytes();
+    // Only asking for the bytes when none are ready can bring a new block.
+    bool newBlock = false;
+    if (bytes.empty()) {
+        // Asking for the bytes refills the buffer or checks a record's start.
+        bytes = input_.bufferedBytes();
+        newBlock = unit_->refills != refillsAtStart_;
+    }
+    const auto limit = std::min<std::size_t>(static_cast<std::size_t>(width), bytes.size());
+    const char* const chars = bytes.data();
+    const std::size_t k = value.scan(chars, limit, bytes.size(), commaEnds, interpreter_.blankZero(), first);
+    comma = k < limit && chars[k] == ',';
+    // A comma is taken with the field; the CR or LF that ends the record is left in place.
+    const std::size_t count = comma ? k + 1 : k;
+    if (k < limit && !comma) inRecordEnded_ = true;
+    if (count == 0) return 0;
+    if (newBlock) {
+        // The record's columns from here on are in the new block.
         blockStartColumn_ = inMaxColumn_;
         refillsAtStart_ = unit_->refills;
     }
-    const auto end = static_cast<std::size_t>(inMaxColumn_) + count;
-    while (inRecord_.size() < end) inRecord_.resize(std::max<std::size_t>(inRecord_.size() * 2, 1024));
-    std::memcpy(inRecord_.data() + inMaxColumn_, bytes.data(), count);
+    // A short field is copied as one word: what lands beyond the record's
+    // last column is never read.
+    if (count <= 8 && bytes.size() >= 8 && inRecord_.size() >= static_cast<std::size_t>(inMaxColumn_) + 8)
+        std::memcpy(inRecord_.data() + inMaxColumn_, chars, 8);
+    else
+        appendColumns(chars, count);
     inMaxColumn_ += static_cast<std::int64_t>(count);
     inColumn_ = inMaxColumn_;
     input_.takeBuffered(count);
+    return static_cast<std::int64_t>(k);
 }
 
-std::int64_t FormattedRead::takeNumericField(std::int64_t width) {
+// Subtle: the first block of columns is taken inline, so that a table's
+// cell costs one frame; the rest, when there is more, out of line.
+[[gnu::always_inline]] inline std::int64_t FormattedRead::takeColumns(std::int64_t width, bool commaEnds,
+                                                                      bool& comma, PlainInteger& value) {
+    comma = false;
     if (width <= 0) return 0;
-    if (inColumn_ == inMaxColumn_ && !inRecordEnded_) {
-        // The field's characters straight from the unit's buffer, when the
-        // field ends there.
-        const std::string_view bytes = input_.bufferedBytes();
-        const std::size_t limit = std::min<std::size_t>(static_cast<std::size_t>(width), bytes.size());
-        const char* const chars = bytes.data();
-        std::size_t k = 0;
-        while (k < limit && chars[k] != ',' && chars[k] != '\r' && chars[k] != '\n') ++k;
-        if (k < limit || k == static_cast<std::size_t>(width)) {
-            const bool comma = k < limit && chars[k] == ',';
-            takeBufferedChars(bytes, comma ? k + 1 : k);
-            // The CR or LF that ends the record is left in place.
-            if (k < limit && !comma) inRecordEnded_ = true;
-            return static_cast<std::int64_t>(k);
-        }
-    }
+    // Subtle: what the rest gives is passed through copies, so that the
+    // caller's own stay in registers.
+    auto onward = [&](std::int64_t rest) {
+        PlainInteger carried = value;
+        bool ended = false;
+        const std::int64_t more = takeColumnsOnward(rest, commaEnds, ended, carried);
+        value = carried;
+        comma = ended;
+        return more;
+    };
+    if (inColumn_ < inMaxColumn_ || inRecordEnded_) return onward(width);
+    const std::int64_t n = takeBufferedColumns(width, commaEnds, comma, value, true);
+    if (n == width || comma || inRecordEnded_) return n;
+    return n + onward(width - n);
+}
+
+std::int64_t FormattedRead::takeColumnsOnward(std::int64_t width, bool commaEnds, bool& comma,
+                                              PlainInteger& value) {
     std::int64_t n = 0;
-    for (; n < width; ++n) {
-        int c = readRecordChar();
-        if (c < 0 || c == ',') break;
+    if (inColumn_ < inMaxColumn_) {
+        // The columns read already, as a move left has left them; no CR or LF is among them.
+        const auto limit = static_cast<std::size_t>(std::min(width, inMaxColumn_ - inColumn_));
+        const char* const chars = inRecord_.data() + inColumn_;
+        const std::size_t k = value.scan(chars, limit, limit, commaEnds, interpreter_.blankZero(), false);
+        comma = k < limit;
+        inColumn_ += static_cast<std::int64_t>(comma ? k + 1 : k);
+        n = static_cast<std::int64_t>(k);
+        if (comma) return n;
+    }
+    while (n < width && !inRecordEnded_) {
+        n += takeBufferedColumns(width - n, commaEnds, comma, value, false);
+        if (comma) break;
     }
     return n;
 }
 
-void FormattedRead::readIntegerField(std::int32_t width, std::int32_t size, char* element) {
+[[gnu::always_inline]] inline std::int64_t FormattedRead::takeNumericField(std::int64_t width,
+                                                                           PlainInteger& value) {
+    bool comma = false;
+    const std::int64_t n = takeColumns(width, true, comma, value);
+    if (comma && positionedMode_) {
+        if (rereadFromFile_) runTimeError(ERR_COMMA_AFTER_LEFT_MOVE);
+        // The comma ends the text; the field's other characters are consumed.
+        PlainInteger rest;
+        takeColumns(width - n - 1, false, comma, rest);
+    }
+    return n;
+}
+
+[[gnu::always_inline]] inline void FormattedRead::readIntegerField(std::int32_t width, std::int32_t size,
+                                                                   char* element) {
     const std::int64_t from = inColumn_;
-    const std::int64_t n = takeNumericField(width);
+    PlainInteger value;
+    const std::int64_t n = takeNumericField(width, value);
+    // A text of blanks and digits, with a sign before its first digit, gives
+    // the value its kept characters would give: leading zeros, and blanks
+    // before anything was kept, carry nothing either way. A value too large
+    // is left to the conversion of the kept text, with its error.
+    if (n <= PLAIN_TEXT_LIMIT && value.magnitude <= 2147483647U) {
+        const auto v = static_cast<std::int32_t>(value.magnitude);
+        storeIntegerElement(value.negative ? -v : v, size, element);
+        return;
+    }
     convertIntegerText(inRecord_.data() + from, n, interpreter_.blankZero(), size, element);
 }
 
@@ -186,8 +299,8 @@ void FormattedRead::tabAdvance(std::int64_t count) {
     inMovePending_ = true;
 }
 
-void FormattedRead::carryOutMove() {
-    if (!inMovePending_) return;
+// Subtle: kept out of line, so that readElement stays small.
+[[gnu::noinline]] void FormattedRead::carryOutMove() {
     inMovePending_ = false;
     std::int64_t target = inTarget_;
     if (target <= inMaxColumn_) {
@@ -196,8 +309,9 @@ void FormattedRead::carryOutMove() {
         return;
     }
     inColumn_ = inMaxColumn_;
-    while (inColumn_ < target && readRecordChar() >= 0) {
-    }
+    bool comma = false;
+    PlainInteger ignored;
+    takeColumns(target - inColumn_, false, comma, ignored);
 }
 
 void FormattedRead::begin(FormatProgram program, std::span<const ItemDescriptor> items) {
@@ -205,15 +319,6 @@ void FormattedRead::begin(FormatProgram program, std::span<const ItemDescriptor>
     interpreter_.begin(program);
     refillsAtStart_ = unit_->refills;
     transfer(items);
-}
-
-void FormattedRead::transfer(std::span<const ItemDescriptor> items) {
-    if (items.size() == 1 && items.front().count == 1) {
-        // One element, as the cells of a table row are passed.
-        readElement(items.front(), static_cast<char*>(items.front().address));
-    } else {
-        readItems(items);
-    }
 }
 
 // Subtle: kept out of line, so that transfer passes a single
@@ -259,96 +364,17 @@ inline void FormattedRead::storeIntegerElement(std::int32_t value, std::int32_t 
     }
 }
 
-// Subtle: inlined into readElement, so that a table's cell costs one frame.
-[[gnu::always_inline]] inline bool FormattedRead::takePlainIntegerField(std::int32_t width, bool blankZero,
-                                                  std::int32_t& value) {
-    if (width <= 0 || width > SCANNED_FIELD_LIMIT || inColumn_ != inMaxColumn_ || inRecordEnded_)
-        return false;
-    // Asking for the bytes refills the buffer or checks a record's start,
-    // as asking for the field's first character would.
-    const std::string_view bytes = input_.bufferedBytes();
-    const auto limit = std::min<std::size_t>(static_cast<std::size_t>(width), bytes.size());
-    const char* const chars = bytes.data();
-    std::size_t k = 0;
-    while (k < limit && chars[k] == ' ') ++k;
-    bool sign = false;
-    bool negative = false;
-    if (k < limit && (chars[k] == '+' || chars[k] == '-')) {
-        sign = true;
-        negative = chars[k] == '-';
-        ++k;
-    }
-    std::uint64_t magnitude = 0;
-    for (; k < limit; ++k) {
-        const auto digit = static_cast<unsigned>(static_cast<unsigned char>(chars[k]) - '0');
-        if (digit > 9U) break;
-        magnitude = magnitude * 10U + digit;
-    }
-    // Blanks among the digits, by the blank mode.
-    for (; k < limit; ++k) {
-        const auto c = static_cast<unsigned char>(chars[k]);
-        const auto digit = static_cast<unsigned>(c - '0');
-        if (digit <= 9U) {
-            magnitude = magnitude * 10U + digit;
-        } else if (c == ' ' || c == '\t') {
-            if (blankZero) magnitude *= 10U;
-        } else if ((c == '+' || c == '-') && !sign && magnitude == 0) {
-            sign = true;
-            negative = c == '-';
-        } else {
-            break;
-        }
-    }
-    // The field ends within the buffer: after its width, at a comma (taken
-    // with it), or at the end of the record (left in place).
-    const char stop = k < limit ? chars[k] : '\0';
-    const bool recordEnd = stop == '\r' || stop == '\n';
-    if (k != static_cast<std::size_t>(width) && stop != ',' && !recordEnd) return false;
-    // A value too large is left to the conversion of the text, with its error.
-    if (magnitude > 2147483647U) return false;
-    const std::size_t count = stop == ',' ? k + 1 : k;
-    const auto end = static_cast<std::size_t>(inMaxColumn_) + count;
-    // Copied into the record as one or two words: what lands beyond the
-    // record's last column is never read. Else the field takes the general way.
-    const std::size_t words = count <= 8 ? 8 : 16;
-    if (count > 16 || bytes.size() < words || inRecord_.size() < end - count + words) return false;
-    if (count > 0) {
-        if (unit_->refills != refillsAtStart_) {
-            blockStartColumn_ = inMaxColumn_;
-            refillsAtStart_ = unit_->refills;
-        }
-        char* const copy = inRecord_.data() + inMaxColumn_;
-        std::memcpy(copy, chars, 8);
-        if (words == 16) std::memcpy(copy + 8, chars + 8, 8);
-        inMaxColumn_ = static_cast<std::int64_t>(end);
-        inColumn_ = inMaxColumn_;
-        input_.takeBuffered(count);
-    }
-    if (recordEnd) inRecordEnded_ = true;
-    const auto v = static_cast<std::int32_t>(magnitude);
-    value = negative ? -v : v;
-    return true;
-}
-
 void FormattedRead::readElement(const ItemDescriptor& item, char* element) {
-    DataDescriptor d;
-    bool have = interpreter_.nextDescriptor(*this, d);
-    std::uint8_t code = have ? d.code : 0;
-    carryOutMove();
-    if (code == EDIT_I && item.type == ElementType::integer && !positionedMode_) {
-        // A field of blanks and digits, with a sign before its first digit,
-        // gives the value its text would give; when it lies in the unit's
-        // buffer it is converted as it is scanned there. Leading zeros, and
-        // blanks before anything was kept, carry nothing either way.
-        std::int32_t value = 0;
-        if (takePlainIntegerField(d.w, interpreter_.blankZero(), value)) {
-            storeIntegerElement(value, item.elementSize, element);
-        } else {
-            readIntegerField(d.w, item.elementSize, element);
-        }
+    // Without a descriptor the item fails its type check.
+    static constexpr DataDescriptor NONE{};
+    const DataDescriptor* const offered = interpreter_.next(*this);
+    const DataDescriptor& d = offered != nullptr ? *offered : NONE;
+    if (inMovePending_) carryOutMove();
+    if (d.code == EDIT_I && item.type == ElementType::integer) {
+        readIntegerField(d.w, item.elementSize, element);
         return;
     }
-    editElement(item, element, d, code);
+    editElement(item, element, d, d.code);
 }
 
 void FormattedRead::editElement(const ItemDescriptor& item, char* element, const DataDescriptor& d,
@@ -358,13 +384,12 @@ void FormattedRead::editElement(const ItemDescriptor& item, char* element, const
     // The characters of a field: up to `width` of them, stopping at the end of
     // the record. In positioned mode all of them are taken first.
     auto takeRaw = [&](std::int64_t width, char* out, std::int64_t limit) -> std::int64_t {
-        std::int64_t n = 0;
-        for (std::int64_t k = 0; k < width; ++k) {
-            int c = readRecordChar();
-            if (c < 0) break;
-            if (n < limit) out[n] = static_cast<char>(c);
-            ++n;
-        }
+        const std::int64_t from = inColumn_;
+        bool comma = false;
+        PlainInteger ignored;
+        const std::int64_t n = takeColumns(width, false, comma, ignored);
+        const std::int64_t kept = std::min(n, limit);
+        if (kept > 0) std::memcpy(out, inRecord_.data() + from, static_cast<std::size_t>(kept));
         return n;
     };
 
@@ -373,24 +398,10 @@ void FormattedRead::editElement(const ItemDescriptor& item, char* element, const
     auto numericField = [&](std::int64_t width, bool blankZero, bool keepLast = false) {
         field.blankZero = blankZero;
         field.keepLast = keepLast;
-        if (!positionedMode_) {
-            const std::int64_t from = inColumn_;
-            const std::int64_t n = takeNumericField(width);
-            field.keepAll(inRecord_.data() + from, n);
-            return;
-        }
-        for (std::int64_t k = 0; k < width; ++k) {
-            int c = readRecordChar();
-            if (c < 0) break;
-            if (c == ',') {
-                if (rereadFromFile_) runTimeError(ERR_COMMA_AFTER_LEFT_MOVE);
-                // The comma ends the text; the field's other characters are consumed.
-                for (++k; k < width && readRecordChar() >= 0; ++k) {
-                }
-                break;
-            }
-            field.keep(c);
-        }
+        const std::int64_t from = inColumn_;
+        PlainInteger ignored;
+        const std::int64_t n = takeNumericField(width, ignored);
+        field.keepAll(inRecord_.data() + from, n);
     };
     const char* const text = field.text;
     const std::int64_t& textLength = field.length;
@@ -434,11 +445,8 @@ void FormattedRead::editElement(const ItemDescriptor& item, char* element, const
 
     switch (item.type) {
     case ElementType::integer: {
-        // Outside positioned mode I fields were read above.
-        if (code != EDIT_I) runTimeError(ERR_EXPECTED_I);
-        numericField(d.w, interpreter_.blankZero());
-        storeIntegerText(text, textLength, field.tooLong, size, element);
-        return;
+        // I fields were read above.
+        runTimeError(ERR_EXPECTED_I);
     }
     case ElementType::character: {
         if (code != EDIT_A) runTimeError(ERR_EXPECTED_A);

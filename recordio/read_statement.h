@@ -41,7 +41,14 @@ public:
 
     // The statement begins with the format and its first items.
     void begin(FormatProgram program, std::span<const ItemDescriptor> items);
-    void transfer(std::span<const ItemDescriptor> items);
+    void transfer(std::span<const ItemDescriptor> items) {
+        if (items.size() == 1 && items.front().count == 1) {
+            // One element, as the cells of a table row are passed.
+            readElement(items.front(), static_cast<char*>(items.front().address));
+        } else {
+            readItems(items);
+        }
+    }
     // The final scan, and the record left as the format says.
     void end();
 
@@ -55,23 +62,44 @@ public:
     [[noreturn]] void formatError(int number) override { runTimeError(number); }
 
 private:
-    int readRecordChar();
-    // Takes the characters of a numeric field outside positioned mode: up to
-    // `width` of them, stopping before the end of the record or after a comma.
-    // They stand in inRecord_ from the column where the field began up to
-    // inColumn_; returns how many there are without the comma.
-    std::int64_t takeNumericField(std::int64_t width);
-    // Copies the first `count` of the unit's buffered bytes into the record
-    // and takes them, as readRecordChar would one by one.
-    void takeBufferedChars(std::string_view bytes, std::size_t count);
-    // I editing outside positioned mode: the field's text, converted and stored.
+    // The integer the characters of a field give, converted as they are
+    // looked through while they are blanks and digits with a sign before the
+    // first digit; any other character makes the magnitude NOT_PLAIN. Up to
+    // eighteen characters cannot wrap it; a longer text is converted from its
+    // kept characters whatever the magnitude.
+    struct PlainInteger {
+        static constexpr std::uint64_t NOT_PLAIN = ~std::uint64_t{0};
+        std::size_t scan(const char* chars, std::size_t limit, std::size_t available,
+                         bool commaEnds, bool blankZero, bool first);
+        std::uint64_t magnitude = 0;
+        bool sign = false;
+        bool negative = false;
+    };
+    // Takes up to `width` columns from the current one: those read already,
+    // then the unit's buffered bytes, refilled as they run out. Stops before
+    // the record's end and, with `commaEnds`, after a comma (`comma` tells).
+    // The columns taken stand in inRecord_ from the column where they began,
+    // and `value` has been given them; returns how many there are without
+    // the comma.
+    std::int64_t takeColumns(std::int64_t width, bool commaEnds, bool& comma, PlainInteger& value);
+    // takeColumns from its second block on, or when columns read already
+    // come first or the record has ended.
+    std::int64_t takeColumnsOnward(std::int64_t width, bool commaEnds, bool& comma, PlainInteger& value);
+    // One block of takeColumns: those of the columns the unit's buffer holds.
+    // The field's `first` characters are looked for in the common forms first.
+    std::int64_t takeBufferedColumns(std::int64_t width, bool commaEnds, bool& comma, PlainInteger& value,
+                                     bool first);
+    // Adds `count` characters to the record after its last column read.
+    void appendColumns(const char* chars, std::size_t count);
+    // The characters of a numeric field: a comma ends it; in positioned mode
+    // the rest of its width is taken after the comma. Returns how many there
+    // are before the comma, as takeColumns.
+    std::int64_t takeNumericField(std::int64_t width, PlainInteger& value);
+    // I editing: the field's text, converted and stored.
     void readIntegerField(std::int32_t width, std::int32_t size, char* element);
-    // An I field of blanks, digits and a sign that lies in the unit's
-    // buffer: takes it and gives its value. False, with nothing taken, for
-    // any other field.
-    bool takePlainIntegerField(std::int32_t width, bool blankZero, std::int32_t& value);
-    // The text of a field's characters, converted and stored (F6101, F6100,
-    // F6302, F6303 for a text that is no valid integer for the element).
+    // The text of a field's characters, converted and stored by the
+    // characters it keeps (F6101, F6100, F6302, F6303 for a text that is no
+    // valid integer for the element).
     void convertIntegerText(const char* chars, std::int64_t count, bool blankZero,
                             std::int32_t size, char* element);
     void storeIntegerText(const char* text, std::int64_t length, bool tooLong, std::int32_t size,
@@ -81,7 +109,7 @@ private:
     void carryOutMove();
     void readItems(std::span<const ItemDescriptor> items);
     void readElement(const ItemDescriptor& item, char* element);
-    // Every field but an I field outside positioned mode.
+    // Every field but an I field.
     void editElement(const ItemDescriptor& item, char* element, const DataDescriptor& d,
                      std::uint8_t code);
 

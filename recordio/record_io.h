@@ -1,6 +1,4 @@
-// The record I/O engine as the program sees it: units, formatted and
-// list-directed writes, free-format and formatted reads, the stop and the
-// run-time error report.
+// The record I/O engine as the program sees it: units, writes, reads, the stop and the run-time error report.
 #pragma once
 
 #include <cstdint>
