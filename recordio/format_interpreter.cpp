@@ -68,9 +68,6 @@ FormatInterpreter::Stop FormatInterpreter::scan(FormatActions& actions, bool fin
             --idle;
             pc = s.link;
             break;
-        case STEP_GROUP_ENTRY:
-            if (depth_ >= MAX_GROUP_DEPTH + 1) actions.formatError(986);
-            break;
         case LITERAL:
             ++progress;
             idle = 0;
@@ -84,20 +81,17 @@ FormatInterpreter::Stop FormatInterpreter::scan(FormatActions& actions, bool fin
         case GROUP_CLOSE:
             if (depth_ > 0) {
                 GroupEntry& g = groups_[depth_ - 1];
-                if (--g.passes <= 0) {
-                    --depth_;
-                    break;
-                }
-                if (g.progressMark == progress) {
+                if (g.passes > 1 && g.progressMark == progress) {
                     // A pass that handed out nothing, placed nothing and ended no
                     // record: every further pass does the same again.
+                    const std::int64_t passes = g.passes - 1;
                     if (!g.leftOrAbsolute) {
                         // Its only effect is a move right by the same distance
                         // each pass: the remaining passes are made at once.
                         std::int64_t step = actions.tabPosition() - g.startTab;
                         if (step > 0) {
                             constexpr std::int64_t CAP = INT64_MAX / 4;
-                            actions.tabAdvance(g.passes > CAP / step ? CAP : step * g.passes);
+                            actions.tabAdvance(passes > CAP / step ? CAP : step * passes);
                         }
                         --depth_;
                         break;
@@ -107,9 +101,7 @@ FormatInterpreter::Stop FormatInterpreter::scan(FormatActions& actions, bool fin
                         break;
                     }
                 }
-                g.progressMark = progress;
-                g.startTab = actions.tabPosition();
-                pc = g.restart;
+                endPass(g, progress, actions, pc);
             }
             break;
         case SLASH:

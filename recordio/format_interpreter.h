@@ -54,6 +54,17 @@ public:
     // check. The descriptor stays valid until the next call.
     const DataDescriptor* next(FormatActions& actions) {
         if (--passesLeft_ > 0) return inHand_;
+        if (steps_[pc_].code == GROUP_CLOSE && depth_ > 0) {
+            // The end of a group's pass that moved the statement on: the next
+            // pass, or the step after the group.
+            GroupEntry& g = groups_[depth_ - 1];
+            if (g.progressMark != progress_ || g.passes <= 1) {
+                ++idle_;
+                std::size_t pc = pc_ + 1;
+                endPass(g, progress_, actions, pc);
+                pc_ = pc;
+            }
+        }
         const FormatStep& s = steps_[pc_];
         if (isDataDescriptor(s.code)) {
             // The usual case: the next step is a descriptor.
@@ -85,6 +96,19 @@ public:
 private:
     enum class Stop { descriptor, colon, end };
     Stop scan(FormatActions& actions, bool finalScan, bool& noAdvanceSeen);
+    struct GroupEntry;
+    // The end of a pass of the innermost open group `g`, `pc` after its
+    // close: the group is left after its last pass, else the next pass
+    // begins at the group's first step.
+    void endPass(GroupEntry& g, std::uint64_t progress, FormatActions& actions, std::size_t& pc) {
+        if (--g.passes <= 0) {
+            --depth_;
+            return;
+        }
+        g.progressMark = progress;
+        g.startTab = actions.tabPosition();
+        pc = g.restart;
+    }
 
     // The steps of the last program decoded.
     std::vector<FormatStep>& decodedSteps_;

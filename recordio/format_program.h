@@ -162,12 +162,10 @@ decodeInstruction(std::span<const std::uint8_t> bytes, std::size_t offset) {
 std::vector<FormatInstruction> instructionsOf(std::span<const std::uint8_t> bytes);
 
 // Steps that no instruction byte gives: the end of the program's bytes (after
-// an error mark whose word is skipped), a jump to a step decoded before (where
-// a reversion leads into the middle of an instruction or a group decoded
-// otherwise), and the entry of a group whose passes follow as plain steps.
+// an error mark whose word is skipped), and a jump to a step decoded before
+// (where a reversion leads to an instruction decoded already).
 inline constexpr std::uint8_t STEP_END = 32;
 inline constexpr std::uint8_t STEP_JUMP = 33;
-inline constexpr std::uint8_t STEP_GROUP_ENTRY = 34;
 
 // One step of a decoded program, as the interpreter runs it.
 struct FormatStep {
@@ -178,16 +176,12 @@ struct FormatStep {
     // LITERAL: the text's offset in the program; FORMAT_END: the step reverted
     // to; FORMAT_ERROR: its word; STEP_JUMP: the step it leads to.
     std::uint32_t link = 0;
-    // The instruction's offset in the program; NO_OFFSET for the steps of an
-    // unrolled group's passes and for the step codes.
+    // The instruction's offset in the program; NO_OFFSET for the step codes.
     std::uint32_t offset = NO_OFFSET;
     static constexpr std::uint32_t NO_OFFSET = 0xFFFFFFFF;
 };
 
 namespace step_decoding {
-
-// Steps an unrolled group may take at most.
-inline constexpr int UNROLL_LIMIT = 96;
 
 constexpr FormatStep stepOf(const FormatInstruction& ins) {
     FormatStep s;
@@ -210,27 +204,6 @@ constexpr FormatStep stepOf(const FormatInstruction& ins) {
     return s;
 }
 
-// The passes of a group that holds nothing but data descriptors and literals
-// (such as 6(F6.2,A)), to be laid out as one run of steps; 0 when the group
-// is another kind or too long for that. `body` is where the group's first
-// instruction lies; `after` is set to the offset after its GROUP_CLOSE.
-constexpr int unrolledPasses(std::span<const std::uint8_t> bytes, std::size_t body,
-                             std::int32_t repeat, std::size_t& after) {
-    int count = 0;
-    std::size_t at = body;
-    for (;;) {
-        const FormatInstruction ins = decodeInstruction(bytes, at);
-        at = ins.next;
-        if (ins.code == GROUP_CLOSE) break;
-        if (!isDataDescriptor(ins.code) && ins.code != LITERAL) return 0;
-        ++count;
-    }
-    const std::int64_t passes = repeat > 1 ? repeat : 1;
-    if (count == 0 || passes * count > UNROLL_LIMIT) return 0;
-    after = at;
-    return static_cast<int>(passes);
-}
-
 // The step decoded from the instruction at `offset`, or -1.
 constexpr std::int64_t stepAt(const std::vector<FormatStep>& steps, std::size_t offset) {
     for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -240,9 +213,8 @@ constexpr std::int64_t stepAt(const std::vector<FormatStep>& steps, std::size_t 
 }
 
 // Appends the steps of the instructions from `offset` on, up to the end
-// code, and returns the first one's number. The chain from the program's
-// start unrolls its groups; a chain from a reversion point ends in a jump
-// where it meets an instruction decoded before.
+// code, and returns the first one's number. A chain from a reversion point
+// ends in a jump where it meets an instruction decoded before.
 constexpr std::uint32_t appendChain(std::span<const std::uint8_t> bytes, std::size_t offset,
                                     std::vector<FormatStep>& steps) {
     const auto first = static_cast<std::uint32_t>(steps.size());
@@ -259,28 +231,7 @@ constexpr std::uint32_t appendChain(std::span<const std::uint8_t> bytes, std::si
         }
         const FormatInstruction ins = decodeInstruction(bytes, at);
         at = ins.next;
-        FormatStep s = stepOf(ins);
-        std::size_t after = 0;
-        const int passes = fromStart && ins.code == GROUP_OPEN
-                               ? unrolledPasses(bytes, at, ins.repeat, after)
-                               : 0;
-        if (passes > 0) {
-            // The group's entry still counts against the nesting limit.
-            s.code = STEP_GROUP_ENTRY;
-            steps.push_back(s);
-            for (int pass = 0; pass < passes; ++pass) {
-                for (std::size_t b = at; b < after;) {
-                    const FormatInstruction body = decodeInstruction(bytes, b);
-                    b = body.next;
-                    FormatStep bodyStep = stepOf(body);
-                    bodyStep.offset = FormatStep::NO_OFFSET;
-                    if (body.code != GROUP_CLOSE) steps.push_back(bodyStep);
-                }
-            }
-            at = after;
-            continue;
-        }
-        steps.push_back(s);
+        steps.push_back(stepOf(ins));
         if (ins.code == FORMAT_END) return first;
         if (ins.code == FORMAT_ERROR && at == bytes.size()) {
             // The compiler's error mark ends its program; only a word that is

@@ -299,7 +299,7 @@ TEST(FormatInterpreter, GroupsNestSixteenDeep) {
     EXPECT_EQ(trace(text, 3), "I1 / I1 / I1");
 }
 
-TEST(FormatInterpreter, GroupsRunTheSameWhetherDecodedAsALoopOrUnrolled) {
+TEST(FormatInterpreter, GroupsRepeatTheirPassesNestedAndRevertedTo) {
     // Groups of descriptors and literals only, and groups with other
     // instructions, nested and reverted to.
     expectTraces({
@@ -308,13 +308,13 @@ TEST(FormatInterpreter, GroupsRunTheSameWhetherDecodedAsALoopOrUnrolled) {
         {"(I1,2(I2,TR1),I3)", 5, "I1 I2 TR1 I2 TR1 I3 / I2 TR1"},
         {"(I1,2(3(I2),I3))", 10, "I1 I2*3 I3 I2*3 I3 / I2"},
     });
-    std::string unrolled = "I1";
-    for (int i = 0; i < 48; ++i) unrolled += " I2 I3";
-    EXPECT_EQ(trace("(I1,48(I2,I3))", 98), unrolled + " / I2");
-    // A repeat too long to unroll runs as a loop.
+    std::string passes = "I1";
+    for (int i = 0; i < 48; ++i) passes += " I2 I3";
+    EXPECT_EQ(trace("(I1,48(I2,I3))", 98), passes + " / I2");
+    // A long repeat, reverted to after its last pass.
     std::string many = trace("(200(I2,I3))", 401);
     EXPECT_EQ(many.substr(many.size() - 8), " I3 / I2");
-    // 18 open groups are one too many, also when the innermost is unrolled.
+    // 18 open groups are one too many, also when the innermost holds only descriptors.
     std::vector<std::uint8_t> deep;
     for (int i = 0; i < 18; ++i) {
         deep.push_back(0x2E);  // GROUP_OPEN, repeat 1
