@@ -103,6 +103,7 @@ void FreeFormatReader::begin(InputSource& source) {
             // Subtle: the text is kept before the rest of the record is
             // skipped, which may refill the buffer it lies in.
             scanState_ = ScanState::plain;
+            source_->markField(start);
             std::memcpy(valueText_, start, static_cast<std::size_t>(length));
             valueLength_ = static_cast<std::int16_t>(length);
         }
@@ -184,6 +185,8 @@ void FreeFormatReader::scanBlocks(const ItemDescriptor& item, char* element, std
 
         // Appends to the value, its characters taken first when it is too long.
         auto append = [&](char ch) {
+            // A plain value's place is that of its first character.
+            if (valueLength_ == 0 && scanState_ == ScanState::plain && inPlace) source_->markField(p - 1);
             if (valueLength_ >= VALUE_TEXT_SIZE) take();
             appendToValue(item.type, ch);
         };
@@ -267,6 +270,7 @@ void FreeFormatReader::scanBlocks(const ItemDescriptor& item, char* element, std
                 return;
             }
             if (c == '(' && !valueStarted && !parenthesised) {
+                if (inPlace) source_->markField(p - 1);
                 scanState_ = ScanState::parenthesised;
                 continue;
             }
@@ -276,6 +280,7 @@ void FreeFormatReader::scanBlocks(const ItemDescriptor& item, char* element, std
                 return;
             }
             if (c == '\'' && !valueStarted && !parenthesised) {
+                if (inPlace) source_->markField(p - 1);
                 scanState_ = ScanState::quoted;
                 separator_ = '\'';
                 continue;

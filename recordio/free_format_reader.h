@@ -40,6 +40,10 @@ public:
     // The end of the list: the rest of the last record touched is skipped,
     // unless the last value ended at that record's end (already skipped).
     void end();
+    // The text of the value under way, as far as it has been kept.
+    std::string_view valueText() const {
+        return {valueText_, static_cast<std::size_t>(valueLength_ > 0 ? valueLength_ : 0)};
+    }
 
 private:
     void transferItems(std::span<const ItemDescriptor> items);

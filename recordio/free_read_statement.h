@@ -24,6 +24,9 @@ public:
     }
     void transfer(std::span<const ItemDescriptor> items) { reader_.transfer(items); }
     void end() { reader_.end(); }
+    std::string where(int number) const override {
+        return whereLine(number, input_.fieldPlace(), reader_.valueText());
+    }
 
 private:
     FreeFormatReader& reader_;

@@ -36,6 +36,9 @@ public:
     // a few at a time. While a statement is under way its reader is the
     // source's only user.
     virtual void takeBuffered(std::size_t count);
+    // The field under way begins at `at`, one of the bytes bufferedBytes()
+    // offered, for the place its error reports name.
+    virtual void markField(const char* at);
 };
 
 }  // namespace peltovar

@@ -367,9 +367,11 @@ inline void FormattedRead::storeIntegerElement(std::int32_t value, std::int32_t 
 void FormattedRead::readElement(const ItemDescriptor& item, char* element) {
     // Without a descriptor the item fails its type check.
     static constexpr DataDescriptor NONE{};
+    fieldFrom_ = -1;
     const DataDescriptor* const offered = interpreter_.next(*this);
     const DataDescriptor& d = offered != nullptr ? *offered : NONE;
     if (inMovePending_) carryOutMove();
+    fieldFrom_ = inColumn_;
     if (d.code == EDIT_I && item.type == ElementType::integer) {
         readIntegerField(d.w, item.elementSize, element);
         return;
@@ -480,6 +482,66 @@ void FormattedRead::editElement(const ItemDescriptor& item, char* element, const
     }
     case ElementType::complex: runTimeError(ERR_EXPECTED_REAL_DESCRIPTOR);
     }
+}
+
+std::string quotedFieldText(std::string_view text) {
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    std::string shown = "\"";
+    for (const char ch : text.substr(0, FIELD_SHOWN_LIMIT)) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '\t': shown += "\\t"; break;
+        case '\r': shown += "\\r"; break;
+        case '\n': shown += "\\n"; break;
+        case '"': shown += "\\\""; break;
+        case '\\': shown += "\\\\"; break;
+        default:
+            if (c < 0x20 || c == 0x7F) {
+                shown += "\\x";
+                shown += HEX[c >> 4];
+                shown += HEX[c & 15];
+            } else {
+                shown += ch;
+            }
+        }
+    }
+    shown += '"';
+    if (text.size() > FIELD_SHOWN_LIMIT) shown += "...";
+    return shown;
+}
+
+std::string ReadStatement::whereLine(int number, InputPlace field, std::string_view text) const {
+    auto placeText = [&](InputPlace place) {
+        return "line " + std::to_string(place.line) +
+               (unit_->kind == UnitKind::console ? " of standard input" : "") + ", column " +
+               std::to_string(place.column);
+    };
+    switch (number) {
+    case ERR_END_OF_FILE:
+    case ERR_BEYOND_END_OF_FILE: return "the input ended at " + placeText(input_.endOfData());
+    case ERR_NOT_TEXT:
+    case ERR_READ_REFUSED:
+    case ERR_TERMINAL_OVERFLOW: return placeText(input_.here());
+    default: break;
+    }
+    std::string line = placeText(field);
+    if (!text.empty()) line += ": " + quotedFieldText(text);
+    return line;
+}
+
+std::string FormattedRead::where(int number) const {
+    // The next byte of the unit stands at the record's column inMaxColumn_.
+    const InputPlace next = input_.here();
+    const std::int64_t column = fieldFrom_ >= 0 ? fieldFrom_ : inColumn_;
+    const InputPlace field{next.line, next.column - static_cast<std::uint64_t>(inMaxColumn_ - column)};
+    std::string_view text;
+    if (fieldFrom_ >= 0 && fieldFrom_ < inMaxColumn_) {
+        const std::int64_t end = std::min(std::max(inColumn_, fieldFrom_), inMaxColumn_);
+        text = std::string_view(inRecord_.data() + fieldFrom_, static_cast<std::size_t>(end - fieldFrom_));
+        // A comma ends a numeric field's text.
+        text = text.substr(0, text.find(','));
+    }
+    return whereLine(number, field, text);
 }
 
 }  // namespace peltovar

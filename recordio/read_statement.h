@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,13 +15,27 @@
 
 namespace peltovar {
 
+// How a field's text stands in a report: quoted, its control characters,
+// quote and backslash as escapes, cut after its first FIELD_SHOWN_LIMIT
+// characters (then "..." follows).
+inline constexpr std::size_t FIELD_SHOWN_LIMIT = 40;
+std::string quotedFieldText(std::string_view text);
+
 // What a READ statement of either kind holds: the input side of its unit.
-class ReadStatement : public Statement {
+class ReadStatement : public Statement, public ReportPlace {
 protected:
     ReadStatement(UnitTable& units, UnitEntry& entry)
         : Statement(StatementKind::read, units, entry), input_(units) {
         input_.bind(&entry);
+        place_ = this;
     }
+    ~ReadStatement() = default;
+    ReadStatement(const ReadStatement&) = delete;
+    ReadStatement& operator=(const ReadStatement&) = delete;
+    // Where error `number` was met: where the input ended for an end of
+    // file, where it stood for an error of the unit's input, else the place
+    // `field` of the field whose text is `text`.
+    std::string whereLine(int number, InputPlace field, std::string_view text) const;
     // The READ begins: none past the end of the file, and a read from the
     // console sends the output so far first.
     void beginReading() {
@@ -59,7 +74,12 @@ public:
     void tabRight(std::int32_t count) override;
     std::int64_t tabPosition() override;
     void tabAdvance(std::int64_t count) override;
-    [[noreturn]] void formatError(int number) override { runTimeError(number); }
+    // An error of the format names the place it was met, not a field.
+    [[noreturn]] void formatError(int number) override {
+        fieldFrom_ = -1;
+        runTimeError(number);
+    }
+    std::string where(int number) const override;
 
 private:
     // The integer the characters of a field give, converted as they are
@@ -131,6 +151,8 @@ private:
     // the refill count refillsAtStart_.
     std::int64_t blockStartColumn_ = 0;
     std::uint64_t refillsAtStart_ = 0;
+    // The column of the field under way; -1 before its moves are made.
+    std::int64_t fieldFrom_ = -1;
 };
 
 }  // namespace peltovar

@@ -11,7 +11,7 @@ namespace peltovar {
 // statement (records, decoded formats) is the engine's and lent to them.
 class Statement {
 public:
-    ReportTag reportTag() const { return {kind_, unit_->fileName}; }
+    ReportTag reportTag() const { return {kind_, unit_->fileName, place_}; }
 
 protected:
     Statement(StatementKind kind, UnitTable& units, UnitEntry& entry)
@@ -25,6 +25,8 @@ protected:
     UnitTable& units_;
     UnitEntry* const unit_;
     StatementKind kind_;
+    // A READ tells where in its input an error was met.
+    const ReportPlace* place_ = nullptr;
 };
 
 }  // namespace peltovar

@@ -50,6 +50,18 @@ struct UnitEntry {
     bool lineEndUnchecked = false;
     // The two bytes delivered last before the buffer's contents, for that test.
     char tail[2] = {'\n', '\n'};
+    // Where the input stands, for the reports of READ errors: the line ends
+    // taken, the bytes taken before the buffer's block, the offsets of the
+    // first bytes of the line under way and of the line before it, whether
+    // the last line end was supplied at the end of the data, and the line and
+    // column (from 1) of the field under way.
+    std::uint64_t lines = 0;
+    std::uint64_t takenBefore = 0;
+    std::uint64_t lineStart = 0;
+    std::uint64_t lineStartBefore = 0;
+    bool lineEndSupplied = false;
+    std::uint64_t fieldLine = 1;
+    std::uint64_t fieldColumn = 1;
     // Output side.
     std::vector<char> outBuffer;
     int outCount = 0;
@@ -58,6 +70,20 @@ struct UnitEntry {
     bool writeStarted = false;
     bool bufferDirty = false;
     bool failed = false;  // a write failed: nothing more is written to it
+
+    // The rest of a typed line in the buffer is dropped (the buffer holds
+    // one line): it counts as taken, with its line end if that is still there.
+    void dropTypedLine() {
+        const auto size = static_cast<std::uint64_t>(last + 1);
+        if (position <= last && inBuffer[static_cast<std::size_t>(last)] == '\n') {
+            ++lines;
+            lineStartBefore = lineStart;
+            lineStart = takenBefore + size;
+        }
+        takenBefore += size;
+        position = 0;
+        last = -1;
+    }
 };
 
 }  // namespace peltovar

@@ -77,6 +77,15 @@ private:
 // Sources without a buffer of their own offer no bytes to scan in place.
 std::string_view InputSource::bufferedBytes() { return {}; }
 void InputSource::takeBuffered(std::size_t) {}
+void InputSource::markField(const char*) {}
+
+InputPlace UnitInput::endOfData() const {
+    const UnitEntry& e = *entry_;
+    if (!e.lineEndSupplied || e.lines == 0) return here();
+    // The place just before that line end, at the end of the line before.
+    const std::uint64_t taken = e.takenBefore + static_cast<std::uint64_t>(e.position);
+    return {e.lines, taken - e.lineStartBefore};
+}
 
 void UnitInput::raise(int errorNumber) { units_.runTimeError(errorNumber); }
 
@@ -96,6 +105,10 @@ void UnitInput::refill() {
         e.tail[0] = e.last >= 1 ? buf[e.last - 1] : e.tail[1];
         e.tail[1] = buf[e.last];
     }
+    // The block is left: its bytes, all taken, count before the next one.
+    e.takenBefore += static_cast<std::uint64_t>(e.position);
+    e.position = 0;
+    e.last = -1;
     long count = 0;
     int error = 0;
     // Read from a file or the keyboard now, not taken from what is held nor
@@ -158,16 +171,21 @@ void UnitInput::refill() {
         if (!e.lastDeliveredLf) {
             buf[0] = '\n';
             count = 1;
+            e.lineEndSupplied = true;
         } else {
             units_.checkInterrupt();
             e.atEnd = true;
             raise(ERR_END_OF_FILE);
         }
-    } else if (shortBlock && buf[count - 1] != '\n' && e.seekable) {
-        // The data end here (a short block), without a line end: one is
-        // supplied. A full block whose last bytes were Ctrl-Z or NUL left for
-        // the next read is not the end, and its line goes on there.
-        buf[count++] = '\n';
+    } else {
+        e.lineEndSupplied = false;
+        if (shortBlock && buf[count - 1] != '\n' && e.seekable) {
+            // The data end here (a short block), without a line end: one is
+            // supplied. A full block whose last bytes were Ctrl-Z or NUL left
+            // for the next read is not the end, and its line goes on there.
+            buf[count++] = '\n';
+            e.lineEndSupplied = true;
+        }
     }
     if (e.kind == UnitKind::console && e.isTerminal) {
         long content = count;
@@ -175,7 +193,10 @@ void UnitInput::refill() {
         if (content > 0 && buf[content - 1] == '\r') --content;
         if ((count == capacity && buf[count - 1] != '\n') || content > TYPED_LINE_LIMIT)
             raise(ERR_TERMINAL_OVERFLOW);
-        if (buf[count - 1] != '\n' && count < capacity) buf[count++] = '\n';
+        if (buf[count - 1] != '\n' && count < capacity) {
+            buf[count++] = '\n';
+            e.lineEndSupplied = true;
+        }
     }
     if (e.lineEndUnchecked) {
         // A line too long to be looked through from its start: its Ctrl-Z
@@ -261,6 +282,8 @@ void UnitInput::giveBack(std::string_view before, std::string_view bytes) {
         const auto rest = static_cast<std::size_t>(e.last - e.position + 1);
         front.append(e.inBuffer.data() + e.position, rest);
     }
+    // The bytes given back, none of them a line end, are taken again later.
+    e.takenBefore += static_cast<std::uint64_t>(e.position) - bytes.size();
     e.heldReady += front.size();
     e.held.replace(0, e.heldFrom, front);
     e.heldFrom = 0;
@@ -376,7 +399,12 @@ int UnitInput::nextInputChar() {
     prepareNextByte();
     UnitEntry& e = *entry_;
     char c = e.inBuffer[static_cast<std::size_t>(e.position++)];
-    if (c == '\n') e.atRecordStart = true;
+    if (c == '\n') {
+        e.atRecordStart = true;
+        ++e.lines;
+        e.lineStartBefore = e.lineStart;
+        e.lineStart = e.takenBefore + static_cast<std::uint64_t>(e.position);
+    }
     return static_cast<unsigned char>(c);
 }
 
@@ -390,7 +418,11 @@ void UnitInput::ungetInputChar() {
     UnitEntry& e = *entry_;
     if (e.position > 0) {
         --e.position;
-        if (e.inBuffer[static_cast<std::size_t>(e.position)] == '\n') e.atRecordStart = false;
+        if (e.inBuffer[static_cast<std::size_t>(e.position)] == '\n') {
+            e.atRecordStart = false;
+            --e.lines;
+            e.lineStart = e.lineStartBefore;
+        }
     }
 }
 
@@ -399,8 +431,7 @@ void UnitInput::skipRestOfRecord() {
     if (e.kind == UnitKind::console && e.isTerminal) {
         // The buffer holds exactly the typed line.
         if (e.position == 0) nextInputChar();
-        e.position = 0;
-        e.last = -1;
+        e.dropTypedLine();
         e.atRecordStart = true;
     } else {
         while (nextInputChar() != '\n') {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "recordio/input_source.h"
@@ -11,6 +12,12 @@ namespace peltovar {
 
 class UnitTable;
 class LineEndTest;
+
+// A place in a unit's input: its line and its column, counted from 1.
+struct InputPlace {
+    std::uint64_t line = 1;
+    std::uint64_t column = 1;
+};
 
 // The input side of one unit, as the statement readers see it.
 class UnitInput final : public InputSource {
@@ -37,12 +44,31 @@ public:
         entry_->position += static_cast<int>(count);
     }
     UnitEntry* entry() { return entry_; }
+    void markField(const char* at) override {
+        UnitEntry& e = *entry_;
+        const InputPlace place = placeAt(e.takenBefore + static_cast<std::uint64_t>(at - e.inBuffer.data()));
+        e.fieldLine = place.line;
+        e.fieldColumn = place.column;
+    }
+    // The place of the next byte to be read.
+    InputPlace here() const {
+        return placeAt(entry_->takenBefore + static_cast<std::uint64_t>(entry_->position));
+    }
+    // Where the data ended: after the last byte, or before a line end
+    // supplied after it.
+    InputPlace endOfData() const;
+    // The place of the field marked last.
+    InputPlace fieldPlace() const { return {entry_->fieldLine, entry_->fieldColumn}; }
     // Puts `bytes`, which were delivered last, back before the rest of the
     // buffer: the next reads deliver them again. `before` ends with the
     // bytes delivered before them.
     void giveBack(std::string_view before, std::string_view bytes);
 
 private:
+    // The place of the byte at `offset` of the bytes taken, on the line under way.
+    InputPlace placeAt(std::uint64_t offset) const {
+        return {entry_->lines + 1, offset - entry_->lineStart + 1};
+    }
     // Makes the next byte ready to be taken: refills the buffer when it is
     // used up, and at a record's start ends the input if the record's last
     // character before its line end is Ctrl-Z.

@@ -187,8 +187,7 @@ void UnitTable::startConsoleRead(UnitEntry& entry) {
     if (consoleShared_) {
         if (entry.lineOpen && !entry.noAdvance) consoleBytes("\r\n", 2);
         entry.noAdvance = false;
-        entry.position = 0;
-        entry.last = -1;
+        entry.dropTypedLine();
         entry.atRecordStart = true;
     }
     flushConsole();

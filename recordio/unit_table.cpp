@@ -142,8 +142,7 @@ std::string UnitTable::obtainBlankName(int unit) {
         UnitInput input(*this);
         input.bind(&in);
         if (consoleShared_) {
-            in.position = 0;
-            in.last = -1;
+            in.dropTypedLine();
         }
         char name[80];
         std::size_t length = 0;
@@ -398,6 +397,7 @@ std::string UnitTable::errorReport(int number, ReportTag tag) {
     std::string_view text = errorMessage(number);
     if (!text.empty()) report += "- " + std::string(text);
     report += "\r\n";
+    if (tag.place != nullptr) report += "- " + tag.place->where(number) + "\r\n";
     return report;
 }
 
@@ -423,11 +423,14 @@ bool UnitTable::gaveWayToSignal(int error) const {
 }
 
 void UnitTable::writeFailed(int error, int number, ReportTag tag) {
+    // A failed write names no place in an input.
+    tag.place = nullptr;
     if (gaveWayToSignal(error) && !ending_) endForSignal(platform_.pendingSignal(), tag);
     fail(number, tag);
 }
 
 void UnitTable::endForSignal(int signalNumber, ReportTag tag) {
+    tag.place = nullptr;
     ending_ = true;
     flushConsole();
     reportError(ERR_INTERRUPTED, tag);

@@ -15,11 +15,22 @@ namespace peltovar {
 
 enum class StatementKind { none, open, read, write, close };
 
+// A READ's side of its error reports: the line after the message that says
+// where in the input error `number` was met (without its "- " and line end).
+class ReportPlace {
+public:
+    virtual std::string where(int number) const = 0;
+
+protected:
+    ~ReportPlace() = default;
+};
+
 // How a run-time error report names the statement it ends: the statement's
-// kind and the name of its unit.
+// kind and the name of its unit, and for a READ where in its input it stood.
 struct ReportTag {
     StatementKind statement = StatementKind::none;
     std::string_view unitName;
+    const ReportPlace* place = nullptr;
 };
 
 // The statement side as the unit table sees it: the tag of the statement

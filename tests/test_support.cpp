@@ -137,6 +137,23 @@ std::string integerRecord(const std::vector<long long>& values) {
     return out;
 }
 
+std::string withoutPlace(std::string bytes) {
+    const std::string start = "\r\nrun-time error ";
+    for (std::size_t at = bytes.find(start); at != std::string::npos; at = bytes.find(start, at + 1)) {
+        const std::size_t head = bytes.find("\r\n", at + 2);
+        if (head == std::string::npos) break;
+        if (std::string_view(bytes).substr(at, head - at).find(": READ(") == std::string_view::npos)
+            continue;
+        const std::size_t message = bytes.find("\r\n", head + 2);
+        if (message == std::string::npos) break;
+        const std::size_t place = message + 2;
+        const std::size_t placeEnd = bytes.find("\r\n", place);
+        if (bytes.compare(place, 2, "- ") == 0 && placeEnd != std::string::npos)
+            bytes.erase(place, placeEnd + 2 - place);
+    }
+    return bytes;
+}
+
 std::string report(std::string_view head, std::string_view message) {
     std::string out = CRLF;
     out += "run-time error ";

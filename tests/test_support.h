@@ -49,6 +49,10 @@ std::string integerRecord(const std::vector<long long>& values);
 // The report of a run-time error on standard error, for a head such as
 // "F6416: OPEN(data.txt)".
 std::string report(std::string_view head, std::string_view message);
+// `bytes` without the line of each READ error report that says where in the
+// input the error was met (the line after the message), for the tests that
+// look at the reports' first two lines only.
+std::string withoutPlace(std::string bytes);
 
 // The listing's date and time line with its digits replaced by '#': the first
 // line that holds, after its leading blanks, Date: dd-mm-yyyy ; Time: hh:mm:ss

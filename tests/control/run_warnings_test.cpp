@@ -86,7 +86,7 @@ TEST(ControlRunWarnings, EachWarningNamesItsRowsAndCause) {
         MemoryPlatform platform;
         platform.standardInput = c.input;
         EXPECT_EQ(runJob(platform), c.status);
-        EXPECT_EQ(firstDifference(c.errors, platform.standardError), "");
+        EXPECT_EQ(firstDifference(c.errors, peltovar::testing::withoutPlace(platform.standardError)), "");
     }
 }
 

@@ -178,7 +178,7 @@ TEST(PipeInputTest, ReadsThatEndInCtrlZOrNulGiveWhatTheSameBytesInAFileGive) {
         std::string input;
         for (const std::string& piece : c.pieces) input += piece;
         const Outcome fromFile = runWith(input, {}, Console::inputFile);
-        EXPECT_BYTES(c.expectedErrors, fromFile.errors);
+        EXPECT_BYTES(c.expectedErrors, withoutPlace(fromFile.errors));
         const std::optional<Outcome> fromPipe = typedInPieces(c.pieces);
         if (!fromPipe) GTEST_SKIP() << "the program's reads cannot be followed in /proc";
         expectSameOutcome(fromFile, *fromPipe);
@@ -189,7 +189,7 @@ TEST(PipeInputTest, ALongLineEndingInCtrlZEndsTheInputAsFromAFile) {
     // A title of 200 characters and Ctrl-Z, longer than the console's buffer.
     const std::string input = std::string(200, 'T') + "\x1a\r\n" + typedLines({"0", "out.lst"});
     const Outcome fromFile = runWith(input, {}, Console::inputFile);
-    EXPECT_BYTES(report("F6501: READ(CON)", "end of file encountered"), fromFile.errors);
+    EXPECT_BYTES(report("F6501: READ(CON)", "end of file encountered"), withoutPlace(fromFile.errors));
     expectSameOutcome(fromFile, runWith(input));
 }
 

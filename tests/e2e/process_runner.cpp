@@ -313,7 +313,7 @@ void expectEnd(const RunResult& result, int exitStatus, std::string_view err) {
     EXPECT_EQ(0, result.signal) << "the program was killed by signal " << result.signal;
     EXPECT_TRUE(result.exited);
     EXPECT_EQ(exitStatus, result.exitStatus);
-    EXPECT_BYTES(err, result.err);
+    EXPECT_BYTES(withoutPlace(std::string(err)), withoutPlace(result.err));
 }
 
 }  // namespace peltovar::testing

@@ -142,7 +142,8 @@ RunResult runProgram(const std::filesystem::path& dir, std::string_view input,
                      Launch launch = {});
 
 // Expects the run to have ended by itself, in time, with the exit status and
-// exactly these bytes on standard error.
+// exactly these bytes on standard error, the lines of READ errors' places
+// left out of both.
 void expectEnd(const RunResult& result, int exitStatus, std::string_view err);
 
 }  // namespace peltovar::testing

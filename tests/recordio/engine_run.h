@@ -71,16 +71,19 @@ struct EngineRun {
 };
 
 // A run whose reads log what they delivered, one "[...]" per READ; a run that
-// ends in an error adds the report to the log.
+// ends in an error adds the report to the log, without the line of a READ
+// error's place unless `withPlaces`.
 struct LoggedRun : EngineRun {
     std::string log;
+    bool withPlaces = false;
 
     // Runs `body`, then the stop; the log with the error report, if any.
     template <typename Body>
     std::string operator()(Body body) {
         io = std::make_unique<RecordIo>(platform);
         int status = EngineRun::operator()(body);
-        if (status != 0 && status != NOT_ENDED) log += platform.standardError;
+        if (status != 0 && status != NOT_ENDED)
+            log += withPlaces ? platform.standardError : withoutPlace(platform.standardError);
         return log;
     }
     // Logs "[1 2 3]"; an element still holding `unread` shows as "?".

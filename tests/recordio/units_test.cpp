@@ -350,7 +350,7 @@ TEST(Units, TheNullDeviceGivesEndOfFileUnderItsDeviceName) {
         io.endFreeRead();
     });
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(run.platform.standardError, report("F6501: READ(nul)", "end of file encountered"));
+    EXPECT_EQ(peltovar::testing::withoutPlace(run.platform.standardError), report("F6501: READ(nul)", "end of file encountered"));
     EXPECT_TRUE(run.platform.files.empty());
 }
 
@@ -576,7 +576,7 @@ TEST(Units, ALostConsoleIsReportedWhenTheRunEndsWithEveryFileComplete) {
         });
         EXPECT_EQ(status, c.expectedStatus);
         EXPECT_EQ(run.platform.standardOutput, "");
-        EXPECT_EQ(firstDifference(c.expectedErrors + lost, run.platform.standardError), "");
+        EXPECT_EQ(firstDifference(c.expectedErrors + lost, peltovar::testing::withoutPlace(run.platform.standardError)), "");
         EXPECT_EQ(run.file("out.lst"), lines(300, " listing line "));
     }
 }
@@ -706,7 +706,7 @@ TEST(Units, ASignalThatEndsAWaitOfTheClosingEndsTheRunAsASignalDoes) {
             }
         });
         EXPECT_EQ(status, 143);
-        EXPECT_EQ(run.platform.standardError,
+        EXPECT_EQ(peltovar::testing::withoutPlace(run.platform.standardError),
                   (failing ? report("F6101: READ(data.txt)", "invalid INTEGER") : "") +
                       report("F6424: CLOSE(CON)", "run interrupted by a signal"));
     }
@@ -725,7 +725,7 @@ TEST(Units, ARunTimeErrorNamesTheStatementAndItsUnit) {
         io.beginFreeRead(9, {&item, 1});
     });
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(run.platform.standardError, report("F6501: READ(data.txt)", "end of file encountered"));
+    EXPECT_EQ(peltovar::testing::withoutPlace(run.platform.standardError), report("F6501: READ(data.txt)", "end of file encountered"));
     EXPECT_EQ(run.platform.standardOutput, "console line\r\n");
     EXPECT_EQ(run.file("PELTECHO.FIL"), "echo\r\n");
 }
