@@ -407,7 +407,7 @@ TEST(EndlessInputTest, RunsOfNulOrCtrlZEndTheRead) {
 }
 
 // A pipe holds such bytes back until what follows shows them to be data, at
-// most 1 MiB of them in a row; a longer run fails the READ, as in a file.
+// most 65,536 of them in a row; a longer run fails the READ, as in a file.
 TEST(EndlessInputTest, EndlessCtrlZOrNulFromAPipeFailTheRead) {
     {
         SCOPED_TRACE("a data FIFO of endless Ctrl-Z");
