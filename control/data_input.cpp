@@ -6,6 +6,7 @@
 #include "analysis/comparison_distribution.h"
 #include "analysis/frequency_table.h"
 #include "job/job_settings.h"
+#include "job/run_warnings.h"
 #include "job/unit_plan.h"
 #include "recordio/format_compiler.h"
 #include "recordio/record_io.h"
@@ -32,7 +33,7 @@ void readDistribution(RecordIo& io, const JobSettings& settings,
 }
 
 void readTable(RecordIo& io, const JobSettings& settings, int tableUnit, FrequencyTable& table,
-               std::vector<std::uint8_t>& formatStorage) {
+               std::vector<std::uint8_t>& formatStorage, RunWarnings& warnings) {
     const std::int32_t rows = settings.rowCount;
     const std::int32_t columns = settings.columnCount;
     // Only the answer 1 reads from a file; every other answer is the keyboard.
@@ -67,14 +68,28 @@ void readTable(RecordIo& io, const JobSettings& settings, int tableUnit, Frequen
             if (formatted) io.continueFormattedRead({&cell, 1});
             else io.continueFreeRead({&cell, 1});
         }
-        if (formatted) io.endFormattedRead();
-        else io.endFreeRead();
+        const ReadEnd found = formatted ? io.endFormattedRead() : io.endFreeRead();
+        if (!keyboard && !formatted && found.skippedDataLine != 0) {
+            // Values that no row took: after the last row they are further
+            // data; before it, on a line that held the whole row, values
+            // beyond those the row needs.
+            if (i == rows) {
+                warnings.furtherDataLine = found.skippedDataLine;
+            } else if (found.skippedDataLine == found.firstLine) {
+                warnings.longRowLines.note(found.skippedDataLine);
+            }
+        }
         if (keyboard) {
             std::int32_t row[MAX_CATEGORIES];
             for (std::int32_t j = 1; j <= columns; ++j) row[j - 1] = table.at(i, j);
             io.writeListDirected(
                 ECHO_UNIT, std::span<const std::int32_t>(row, static_cast<std::size_t>(columns)));
         }
+    }
+    if (!keyboard) {
+        warnings.dataFileName = std::string(io.unitFileName(tableUnit));
+        warnings.rowsRead = rows;
+        if (warnings.furtherDataLine == 0) warnings.furtherDataLine = io.findFurtherData(tableUnit);
     }
 }
 

@@ -18,14 +18,24 @@ void prompt(RecordIo& io, BuiltInFormat which) {
 }
 
 // A text answer: one record of standard input into the field, blank-filled,
-// then the same characters as one record of the echo file.
-template <std::size_t N> void readText(RecordIo& io, std::array<char, N>& field) {
+// then the same characters as one record of the echo file. Returns whether
+// the answer was cut: characters other than blanks stood beyond the field.
+template <std::size_t N> bool readText(RecordIo& io, std::array<char, N>& field) {
     ItemDescriptor item = ItemDescriptor::text(field.data(), static_cast<std::int32_t>(N));
     io.beginFormattedRead(CONSOLE_UNIT, builtInFormat(BuiltInFormat::TEXT_RECORD), {&item, 1});
-    io.endFormattedRead();
+    const bool cut = io.endFormattedRead().skippedDataLine != 0;
     io.beginWrite(ECHO_UNIT, builtInFormat(BuiltInFormat::TEXT_RECORD));
     io.putItem(item);
     io.endWrite();
+    return cut;
+}
+
+// The further line of the report of an OPEN that fails on a name cut short.
+std::string_view cutNameHint(bool cut) {
+    static_assert(FILE_NAME_LENGTH == 80);
+    static constexpr std::string_view HINT =
+        "the answer was longer than 80 characters: the name was cut to its first 80";
+    return cut ? HINT : std::string_view();
 }
 
 // A numeric answer: one free-format read of the integers, echoed by one
@@ -51,18 +61,18 @@ void runDialog(RecordIo& io, JobSettings& settings, int& tableUnit) {
 
     if (settings.dataSource == 1) {
         prompt(io, BuiltInFormat::INPUT_FILE_PROMPT);
-        readText(io, settings.inputFileName);
+        const bool cut = readText(io, settings.inputFileName);
         io.openUnit(DATA_UNIT,
                     std::string_view(settings.inputFileName.data(), settings.inputFileName.size()),
-                    OpenStatus::OLD);
+                    OpenStatus::OLD, cutNameHint(cut));
         tableUnit = DATA_UNIT;
     }
 
     prompt(io, BuiltInFormat::LISTING_FILE_PROMPT);
-    readText(io, settings.listingFileName);
+    const bool listingNameCut = readText(io, settings.listingFileName);
     io.openUnit(LISTING_UNIT,
                 std::string_view(settings.listingFileName.data(), settings.listingFileName.size()),
-                OpenStatus::UNKNOWN);
+                OpenStatus::UNKNOWN, cutNameHint(listingNameCut));
 
     prompt(io, BuiltInFormat::SIZE_PROMPT);
     readIntegers(io, &settings.rowCount, &settings.columnCount);

@@ -114,7 +114,7 @@ void noteRowTested(RunWarnings& warnings, const ComparisonDistribution& distribu
     writeDistribution(io, distribution);
 
     std::vector<std::uint8_t> formatStorage;
-    readTable(io, settings, tableUnit, table, formatStorage);
+    readTable(io, settings, tableUnit, table, formatStorage, warnings);
 
     writeCriticalValues(io, critical05, criticalValue(ALPHA_01, degreesOfFreedom),
                         degreesOfFreedom);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace peltovar {
 
@@ -26,14 +27,30 @@ enum class UntestedCause : std::uint8_t {
     NEGATIVE_PROBABILITY,  // a column has a negative probability
 };
 
+// The lines of a data file that one warning is about: how many, and the
+// first of them (lines counted from 1).
+struct LineTally {
+    std::int32_t count = 0;
+    std::uint64_t firstLine = 0;  // 0 while count is 0
+
+    void note(std::uint64_t line) {
+        if (count++ == 0) firstLine = line;
+    }
+};
+
 // One record for the whole run, owned by the run sequence: the steps note
 // what they find, and at the normal stop each warning that applies becomes
 // one line. A run that ends otherwise (a fatal stop, a run-time error, a
 // signal) shows none of them.
-//
-// TODO: further data in the data file after the last row, and values on a
-// row's line beyond those the row needs, join here, before the rows.
 struct RunWarnings {
+    // The data file as it was opened (empty for a table typed at the
+    // keyboard), the line where data that no row took begin after the last
+    // row (0: none), and the lines of a free-format file that held the
+    // values of one row and more after them.
+    std::string dataFileName;
+    std::int32_t rowsRead = 0;
+    std::uint64_t furtherDataLine = 0;
+    LineTally longRowLines;
     // Rows with a frequency below zero: tested and reported like any other.
     RowTally negativeFrequencies;
     // Rows with an expected frequency that is zero or negative, and why for the

@@ -13,14 +13,28 @@ RecordIoEngine::RecordIoEngine(Platform& platform, std::vector<std::string> file
 
 RecordIoEngine::~RecordIoEngine() { underWayStatement_.emplace<std::monostate>(); }
 
-void RecordIoEngine::openUnit(int unit, std::string_view text, OpenStatus status) {
+void RecordIoEngine::openUnit(int unit, std::string_view text, OpenStatus status,
+                              std::string_view hint) {
     std::string_view given = text.substr(0, std::min(text.size(), FILE_NAME_LIMIT));
     openName_ = std::string(trimBlanks(given));
     opening_ = true;
+    // The hint is about the name as given: a name obtained for a blank one
+    // goes without it.
+    openHint_.text.clear();
     if (openName_.empty()) openName_ = units_.obtainBlankName(unit);
+    else openHint_.text = hint;
     units_.openUnit(unit, openName_, status);
     opening_ = false;
+    openHint_.text.clear();
     lastUnitName_ = &openName_;
+}
+
+std::uint64_t RecordIoEngine::findFurtherData(int unit) {
+    UnitEntry* entry = units_.find(unit, true);
+    if (entry == nullptr) return 0;
+    UnitInput input(units_);
+    input.bind(entry);
+    return input.findFurtherData();
 }
 
 void RecordIoEngine::beginWrite(int unit, FormatProgram program) {

@@ -29,8 +29,14 @@ public:
 
     UnitTable& units() { return units_; }
 
-    // OPEN: the name as given, blank for the blank-name procedure.
-    void openUnit(int unit, std::string_view name, OpenStatus status);
+    // OPEN: the name as given, blank for the blank-name procedure; `hint`,
+    // when given, is a further line of the report of an OPEN that fails.
+    void openUnit(int unit, std::string_view name, OpenStatus status, std::string_view hint = {});
+    std::uint64_t findFurtherData(int unit);
+    std::string_view unitFileName(int unit) {
+        const UnitEntry* entry = units_.find(unit, true);
+        return entry ? std::string_view(entry->fileName) : std::string_view();
+    }
     // The entry a statement on `unit` uses, the unit opened first if need be.
     UnitEntry& lookup(int unit, bool forRead) {
         if (UnitEntry* entry = units_.find(unit, forRead)) return *entry;
@@ -64,24 +70,26 @@ public:
     void continueFreeRead(std::span<const ItemDescriptor> items) {
         underWay<FreeRead>().transfer(items);
     }
-    void endFreeRead() {
-        underWay<FreeRead>().end();
+    ReadEnd endFreeRead() {
+        const ReadEnd found = underWay<FreeRead>().end();
         finishStatement();
+        return found;
     }
     void beginFormattedRead(int unit, FormatProgram program, std::span<const ItemDescriptor> items);
     void continueFormattedRead(std::span<const ItemDescriptor> items) {
         underWay<FormattedRead>().transfer(items);
     }
-    void endFormattedRead() {
-        underWay<FormattedRead>().end();
+    ReadEnd endFormattedRead() {
+        const ReadEnd found = underWay<FormattedRead>().end();
         finishStatement();
+        return found;
     }
 
 private:
     // The tag of an OPEN while it opens its unit, else that of the statement
     // under way; between statements, the last one's unit name stays.
     ReportTag reportTag() const {
-        if (opening_) return {StatementKind::open, openName_};
+        if (opening_) return {StatementKind::open, openName_, openHint_.empty() ? nullptr : &openHint_};
         if (underWay_) return underWay_->reportTag();
         return {StatementKind::none, *lastUnitName_};
     }
@@ -146,6 +154,13 @@ private:
     const Statement* underWay_ = nullptr;
     const std::string* lastUnitName_ = &openName_;
     std::string openName_;
+    // The further line of the report of the OPEN under way.
+    struct OpenHint final : ReportPlace {
+        std::string text;
+        bool empty() const { return text.empty(); }
+        std::string where(int) const override { return text; }
+    };
+    OpenHint openHint_;
     bool opening_ = false;
 };
 

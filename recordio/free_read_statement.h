@@ -5,6 +5,7 @@
 
 #include "recordio/free_format_reader.h"
 #include "recordio/item_descriptor.h"
+#include "recordio/read_end.h"
 #include "recordio/read_statement.h"
 
 namespace peltovar {
@@ -19,17 +20,24 @@ public:
     // The statement begins with the first items of its list.
     void begin(std::span<const ItemDescriptor> items) {
         beginReading();
+        firstLine_ = input_.here().line;
         reader_.begin(input_);
         reader_.transfer(items);
     }
     void transfer(std::span<const ItemDescriptor> items) { reader_.transfer(items); }
-    void end() { reader_.end(); }
+    ReadEnd end() {
+        // Only a skip made by the end itself tells of characters left over.
+        input_.forgetSkippedData();
+        reader_.end();
+        return {firstLine_, input_.skippedDataLine()};
+    }
     std::string where(int number) const override {
         return whereLine(number, input_.fieldPlace(), reader_.valueText());
     }
 
 private:
     FreeFormatReader& reader_;
+    std::uint64_t firstLine_ = 0;
 };
 
 }  // namespace peltovar

@@ -316,6 +316,7 @@ void FormattedRead::tabAdvance(std::int64_t count) {
 
 void FormattedRead::begin(FormatProgram program, std::span<const ItemDescriptor> items) {
     beginReading();
+    firstLine_ = input_.here().line;
     interpreter_.begin(program);
     refillsAtStart_ = unit_->refills;
     transfer(items);
@@ -333,8 +334,9 @@ void FormattedRead::begin(FormatProgram program, std::span<const ItemDescriptor>
     }
 }
 
-void FormattedRead::end() {
+ReadEnd FormattedRead::end() {
     bool leftOpen = interpreter_.finalScan(*this);
+    input_.forgetSkippedData();
     if (!(leftOpen && unit_->kind == UnitKind::file)) {
         input_.skipRestOfRecord();
     } else if (inColumn_ < inMaxColumn_) {
@@ -349,6 +351,7 @@ void FormattedRead::end() {
             input_.giveBack({inRecord_.data(), column}, {inRecord_.data() + column, back});
         }
     }
+    return {firstLine_, input_.skippedDataLine()};
 }
 
 inline void FormattedRead::storeIntegerElement(std::int32_t value, std::int32_t size, char* element) {

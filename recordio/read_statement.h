@@ -10,6 +10,7 @@
 #include "recordio/error_catalogue.h"
 #include "recordio/format_interpreter.h"
 #include "recordio/item_descriptor.h"
+#include "recordio/read_end.h"
 #include "recordio/statement.h"
 #include "recordio/unit_input.h"
 
@@ -65,7 +66,7 @@ public:
         }
     }
     // The final scan, and the record left as the format says.
-    void end();
+    ReadEnd end();
 
     void literal(const std::uint8_t* text, std::int32_t length) override;
     void newRecord() override;
@@ -153,6 +154,7 @@ private:
     std::uint64_t refillsAtStart_ = 0;
     // The column of the field under way; -1 before its moves are made.
     std::int64_t fieldFrom_ = -1;
+    std::uint64_t firstLine_ = 0;
 };
 
 }  // namespace peltovar

@@ -23,8 +23,9 @@ RecordIo::RecordIo(Platform& platform, std::vector<std::string> fileNames)
     : engine_(std::make_unique<RecordIoEngine>(platform, std::move(fileNames))) {}
 RecordIo::~RecordIo() = default;
 
-void RecordIo::openUnit(int unit, std::string_view name, OpenStatus status) {
-    engine_->openUnit(unit, name, status);
+void RecordIo::openUnit(int unit, std::string_view name, OpenStatus status,
+                        std::string_view hint) {
+    engine_->openUnit(unit, name, status, hint);
 }
 void RecordIo::beginWrite(int unit, FormatProgram program) { engine_->beginWrite(unit, program); }
 void RecordIo::putItem(const ItemDescriptor& item) { engine_->putItem(item); }
@@ -52,7 +53,7 @@ void RecordIo::beginFreeRead(int unit, std::span<const ItemDescriptor> items) {
 void RecordIo::continueFreeRead(std::span<const ItemDescriptor> items) {
     engine_->continueFreeRead(items);
 }
-void RecordIo::endFreeRead() { engine_->endFreeRead(); }
+ReadEnd RecordIo::endFreeRead() { return engine_->endFreeRead(); }
 
 void RecordIo::beginFormattedRead(int unit, FormatProgram program,
                                   std::span<const ItemDescriptor> items) {
@@ -61,7 +62,9 @@ void RecordIo::beginFormattedRead(int unit, FormatProgram program,
 void RecordIo::continueFormattedRead(std::span<const ItemDescriptor> items) {
     engine_->continueFormattedRead(items);
 }
-void RecordIo::endFormattedRead() { engine_->endFormattedRead(); }
+ReadEnd RecordIo::endFormattedRead() { return engine_->endFormattedRead(); }
+std::uint64_t RecordIo::findFurtherData(int unit) { return engine_->findFurtherData(unit); }
+std::string_view RecordIo::unitFileName(int unit) { return engine_->unitFileName(unit); }
 
 void RecordIo::warnAtStop(std::string_view line) { engine_->units().warnAtStop(line); }
 void RecordIo::stopRun() { engine_->units().stopRun(nullptr, 0); }

@@ -10,6 +10,7 @@
 
 #include "recordio/format_program.h"
 #include "recordio/item_descriptor.h"
+#include "recordio/read_end.h"
 
 namespace peltovar {
 
@@ -46,8 +47,10 @@ public:
     RecordIo(const RecordIo&) = delete;
     RecordIo& operator=(const RecordIo&) = delete;
 
-    // Connects a unit to a file or device; a failure is a run-time error (OPEN).
-    void openUnit(int unit, std::string_view name, OpenStatus status);
+    // Connects a unit to a file or device; a failure is a run-time error
+    // (OPEN), whose report gets `hint`, when there is one, as a third line.
+    void openUnit(int unit, std::string_view name, OpenStatus status,
+                  std::string_view hint = {});
 
     // A formatted write statement: begin, items (in one list or in batches), end.
     void beginWrite(int unit, FormatProgram program);
@@ -72,12 +75,21 @@ public:
     // items, end (the end mark skips the rest of the last record touched).
     void beginFreeRead(int unit, std::span<const ItemDescriptor> items);
     void continueFreeRead(std::span<const ItemDescriptor> items);
-    void endFreeRead();
+    // What the end found is returned, for warnings about the input.
+    ReadEnd endFreeRead();
 
     // A formatted READ statement, same shape.
     void beginFormattedRead(int unit, FormatProgram program, std::span<const ItemDescriptor> items);
     void continueFormattedRead(std::span<const ItemDescriptor> items);
-    void endFormattedRead();
+    ReadEnd endFormattedRead();
+
+    // After the last READ of `unit`: the line where further data begin in
+    // it (any character but blanks, TAB, line ends, NUL and Ctrl-Z), read on
+    // from where the last READ left it; 0 when there are none or the unit is
+    // not a disk file. Nothing is reported, and the unit is left at its end.
+    std::uint64_t findFurtherData(int unit);
+    // The name of the file `unit` is connected to, as it was opened.
+    std::string_view unitFileName(int unit);
 
     // A line for standard error, written by the stop: after the console's
     // last line and before the stop message, each such line as given and CR

@@ -36,6 +36,9 @@ struct UnitEntry {
     bool lastDeliveredLf = true;  // the data read so far end with an LF
     bool atRecordStart = true;
     bool seekable = true;
+    // A regular file as far as the opening could tell (one to be created or
+    // cut is taken to be one).
+    bool diskFile = false;
     bool isTerminal = false;
     std::uint64_t refills = 0;
     // Bytes the next refills deliver before the handle is read again: bytes

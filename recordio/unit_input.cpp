@@ -13,6 +13,11 @@ namespace {
 constexpr char CTRL_Z = 26;
 bool junk(char c) { return c == CTRL_Z || c == '\0'; }
 
+// A character of a record's text other than a blank, TAB, CR, NUL or Ctrl-Z.
+bool holdsData(int c) {
+    return c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != 0 && c != CTRL_Z;
+}
+
 // How far ahead of a line's first byte its end is looked for.
 constexpr std::size_t LOOK_AHEAD_LIMIT = std::size_t{1} << 20;
 
@@ -87,7 +92,10 @@ InputPlace UnitInput::endOfData() const {
     return {e.lines, taken - e.lineStartBefore};
 }
 
-void UnitInput::raise(int errorNumber) { units_.runTimeError(errorNumber); }
+void UnitInput::raise(int errorNumber) {
+    if (quiet_) throw QuietEnd{};
+    units_.runTimeError(errorNumber);
+}
 
 void UnitInput::refill() {
     UnitEntry& e = *entry_;
@@ -428,16 +436,46 @@ void UnitInput::ungetInputChar() {
 
 void UnitInput::skipRestOfRecord() {
     UnitEntry& e = *entry_;
+    skippedDataLine_ = 0;
+    const std::uint64_t line = e.lines + 1;
     if (e.kind == UnitKind::console && e.isTerminal) {
         // The buffer holds exactly the typed line.
-        if (e.position == 0) nextInputChar();
+        if (e.position == 0) {
+            if (holdsData(nextInputChar())) skippedDataLine_ = line;
+        }
+        for (int i = e.position; i <= e.last && skippedDataLine_ == 0; ++i) {
+            if (holdsData(static_cast<unsigned char>(e.inBuffer[static_cast<std::size_t>(i)])))
+                skippedDataLine_ = line;
+        }
         e.dropTypedLine();
         e.atRecordStart = true;
     } else {
-        while (nextInputChar() != '\n') {
+        for (int c = nextInputChar(); c != '\n'; c = nextInputChar()) {
+            if (skippedDataLine_ == 0 && holdsData(c)) skippedDataLine_ = line;
         }
     }
     if (e.kind == UnitKind::console) e.lineOpen = false;
+}
+
+std::uint64_t UnitInput::findFurtherData() {
+    UnitEntry& e = *entry_;
+    // Only a disk file is read on: a terminal or a pipe could keep the run
+    // waiting for input nobody means to give.
+    if (e.atEnd || !e.diskFile || e.kind != UnitKind::file) return 0;
+    quiet_ = true;
+    try {
+        for (;;) {
+            const std::uint64_t line = e.lines + 1;
+            if (holdsData(nextInputChar())) {
+                quiet_ = false;
+                return line;
+            }
+        }
+    } catch (const QuietEnd&) {
+        // The end of the data, or input that is not text: nothing more to say.
+    }
+    quiet_ = false;
+    return 0;
 }
 
 }  // namespace peltovar

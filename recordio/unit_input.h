@@ -59,6 +59,17 @@ public:
     InputPlace endOfData() const;
     // The place of the field marked last.
     InputPlace fieldPlace() const { return {entry_->fieldLine, entry_->fieldColumn}; }
+    // The line of the rest of a record that the last skipRestOfRecord
+    // passed over when it held a character other than a blank, TAB or CR;
+    // 0 when it held none.
+    std::uint64_t skippedDataLine() const { return skippedDataLine_; }
+    void forgetSkippedData() { skippedDataLine_ = 0; }
+    // Reads on from here for the first character of further data (anything
+    // but blanks, TAB, line ends, NUL and Ctrl-Z) and returns its line, or 0
+    // when the data end without one. The end of the data, input that is not
+    // text and a refused read end the search without a report. Only a disk
+    // file is searched; for any other unit the result is 0.
+    std::uint64_t findFurtherData();
     // Puts `bytes`, which were delivered last, back before the rest of the
     // buffer: the next reads deliver them again. `before` ends with the
     // bytes delivered before them.
@@ -100,8 +111,14 @@ private:
     // Holds bytes read from a pipe after those already held; a run of NUL
     // and Ctrl-Z longer than a pipe may hold back fails the READ.
     void holdRead(const char* bytes, std::size_t count);
+    // Ends the search of findFurtherData where a READ would fail.
+    struct QuietEnd {};
+
     UnitTable& units_;
     UnitEntry* entry_ = nullptr;
+    std::uint64_t skippedDataLine_ = 0;
+    // Errors end a search instead of the run.
+    bool quiet_ = false;
 };
 
 }  // namespace peltovar

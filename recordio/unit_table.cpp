@@ -221,7 +221,8 @@ void UnitTable::openUnit(int unit, std::string name, OpenStatus status) {
                                         OpenAccess::writeOnly};
         constexpr OpenAccess readingFirst[] = {OpenAccess::readOnly, OpenAccess::readWrite,
                                                OpenAccess::writeOnly};
-        const bool readFirst = status == OpenStatus::OLD && !platform_.isRegularFile(name);
+        const bool regularFile = status != OpenStatus::OLD || platform_.isRegularFile(name);
+        const bool readFirst = !regularFile;
         for (OpenAccess access : readFirst ? readingFirst : usual) {
             handle = platform_.openFile(name, access, !exists, error);
             if (handle >= 0 || error == EEXIST || error == ENOENT) break;
@@ -232,6 +233,7 @@ void UnitTable::openUnit(int unit, std::string name, OpenStatus status) {
         entry->handle = handle;
         entry->kind = UnitKind::file;
         entry->seekable = platform_.seekRelative(handle, 0);
+        entry->diskFile = regularFile;
         entry->fullPath = path;
         entry->identity = platform_.handleIdentity(handle);
         entry->writeStarted = !exists;

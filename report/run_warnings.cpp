@@ -40,6 +40,23 @@ std::string untestedReason(const RunWarnings& warnings) {
 }  // namespace
 
 void writeRunWarnings(RecordIo& io, const RunWarnings& warnings) {
+    const std::string& file = warnings.dataFileName;
+    if (warnings.furtherDataLine > 0) {
+        const std::string rows = warnings.rowsRead == 1 ? "the 1 row read"
+                                                        : "the " + number(warnings.rowsRead) +
+                                                              " rows read";
+        io.warnAtStop(PREFIX + file + " holds more data after " + rows + ", from line " +
+                      std::to_string(warnings.furtherDataLine) + " on: it was not read");
+    }
+    const LineTally& lines = warnings.longRowLines;
+    if (lines.count == 1) {
+        io.warnAtStop(PREFIX + "line " + std::to_string(lines.firstLine) + " of " + file +
+                      " holds more values than its row takes: the rest of the line was not read");
+    } else if (lines.count > 1) {
+        io.warnAtStop(PREFIX + number(lines.count) + " lines of " + file +
+                      " hold more values than their rows take, the first being line " +
+                      std::to_string(lines.firstLine) + ": the rest of each line was not read");
+    }
     if (warnings.negativeFrequencies.count > 0) {
         io.warnAtStop(rowsHead(warnings.negativeFrequencies, "has a negative frequency",
                                "have a negative frequency"));

@@ -406,6 +406,36 @@ TEST(EndlessInputTest, RunsOfNulOrCtrlZEndTheRead) {
     }
 }
 
+// After the last row the data file is read on for further data: blanks, line
+// ends, NUL and Ctrl-Z are none, and a run of NUL too long for text ends the
+// search as the end of the data does, without a report and at once.
+TEST(EndlessInputTest, TheSearchForFurtherDataEndsQuietly) {
+    const std::string row = "10 20 30\n";
+    const struct {
+        const char* name;
+        std::string after;
+        std::uintmax_t sparseTail;
+        std::string expectedErr;
+    } cases[] = {
+        {"blank lines, tabs, NUL and Ctrl-Z", "\n  \t\n" + std::string(1000, '\0') + "\x1a", 0,
+         ""},
+        {"4 GiB of NUL", "", std::uintmax_t{1} << 32, ""},
+        {"a value after 70,000 blanks", std::string(70000, ' ') + "\n\n7\n", 0,
+         "peltovar: warning: tail.dat holds more data after the 1 row read, from line 4 on: "
+         "it was not read\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir(SCRATCH_KIND);
+        const fs::path file = dir / "tail.dat";
+        std::ofstream(file, std::ios::binary) << row << c.after;
+        if (c.sparseTail != 0) fs::resize_file(file, fs::file_size(file) + c.sparseTail);
+        RunResult outcome = runProgram(dir.path(), "Tail job\n1\ntail.dat\nout.lst\n1 3\n0\n\n1 1 2\n",
+                                       {.limit = RUN_LIMIT});
+        expectEnd(outcome, 0, c.expectedErr);
+    }
+}
+
 // A pipe holds such bytes back until what follows shows them to be data, at
 // most 65,536 of them in a row; a longer run fails the READ, as in a file.
 TEST(EndlessInputTest, EndlessCtrlZOrNulFromAPipeFailTheRead) {
