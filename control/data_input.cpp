@@ -38,6 +38,14 @@ void readTable(RecordIo& io, const JobSettings& settings, int tableUnit, Frequen
     const std::int32_t columns = settings.columnCount;
     // Only the answer 1 reads from a file; every other answer is the keyboard.
     const bool keyboard = settings.dataSource != 1;
+    const bool formatted = !keyboard && !settings.freeFormat;
+    // The user's format is compiled once: the text does not change from row
+    // to row, and a fault of it is a mark in the program that each row's READ
+    // meets where it met it before.
+    if (formatted) {
+        compileFormat(std::string_view(settings.dataFormat.data(), settings.dataFormat.size()),
+                      formatStorage);
+    }
     if (keyboard) {
         io.beginWrite(CONSOLE_UNIT, builtInFormat(BuiltInFormat::ROWS_PROMPT));
         io.putInteger(rows);
@@ -54,11 +62,8 @@ void readTable(RecordIo& io, const JobSettings& settings, int tableUnit, Frequen
         }
         // A row is one READ statement; its cells are passed one element per call.
         ItemDescriptor first = ItemDescriptor::integer(&table.at(i, 1));
-        bool formatted = !keyboard && !settings.freeFormat;
         int unit = keyboard ? KEYBOARD_UNIT : tableUnit;
         if (formatted) {
-            compileFormat(std::string_view(settings.dataFormat.data(), settings.dataFormat.size()),
-                          formatStorage);
             io.beginFormattedRead(unit, formatStorage, {&first, 1});
         } else {
             io.beginFreeRead(unit, {&first, 1});

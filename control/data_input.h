@@ -19,7 +19,7 @@ void readDistribution(RecordIo& io, const JobSettings& settings,
 
 // Reads rows 1 to rowCount: typed at the keyboard with prompts and echo
 // records (every data source answer but 1), or from tableUnit in free format
-// or with the user's format, compiled afresh into `formatStorage` before each row.
+// or with the user's format, compiled into `formatStorage` before the first row.
 // What a data file holds beyond the rows is noted in `warnings`: data after
 // the last row, and (free format) lines with more values than their row took.
 void readTable(RecordIo& io, const JobSettings& settings, int tableUnit, FrequencyTable& table,

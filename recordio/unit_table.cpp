@@ -109,6 +109,15 @@ int UnitTable::findSlot(int unit) {
 }
 
 UnitEntry* UnitTable::find(int unit, bool forRead) {
+    // Every statement looks its unit up: the few units a job uses are kept.
+    const int quick = unit == CONSOLE_UNIT ? QUICK_UNITS : unit;
+    if (quick < 0 || quick > QUICK_UNITS) return findInSlots(unit, forRead);
+    UnitEntry*& found = found_[forRead ? 1 : 0][quick];
+    if (found == nullptr) found = findInSlots(unit, forRead);
+    return found;
+}
+
+UnitEntry* UnitTable::findInSlots(int unit, bool forRead) {
     if (int slot = findSlot(unit)) {
         UnitEntry& e = *slots_[slot].entry;
         if (e.device == Device::console) return forRead ? consoleIn_.get() : consoleOut_;
@@ -192,6 +201,7 @@ void UnitTable::openUnit(int unit, std::string name, OpenStatus status) {
         if (existing.bufferDirty) flushFileBuffer(existing);
         if (existing.handle > 2) platform_.closeFile(existing.handle);
         slots_[slot].entry.reset();
+        forgetFound();
     }
 
     int freeSlot = 0;
@@ -248,6 +258,7 @@ void UnitTable::openUnit(int unit, std::string name, OpenStatus status) {
     slots_[freeSlot].unitNumber = unit;
     highestSlot_ = std::max(highestSlot_, freeSlot);
     slots_[freeSlot].entry = std::move(entry);
+    forgetFound();
 }
 
 void UnitTable::checkNotConnected(int unit, const std::string& name, const std::string& path,
@@ -318,6 +329,7 @@ int UnitTable::closeAll(int exitStatus, bool consoleFailedBefore, bool reportLos
         if (e.handle > 2) platform_.closeFile(e.handle);
         s.entry.reset();
     }
+    forgetFound();
     if (consoleOut_->lineOpen) consoleBytes("\r\n", 2);
     flushConsole();
     // The console is closed last; its last output may meet a full device too.

@@ -162,6 +162,16 @@ private:
     FileIdentity stdoutFile_;
     Slot slots_[MAX_OPEN_UNITS + 1];
     int highestSlot_ = 0;  // no slot above this has been used
+    // What find gave for the units 0 to QUICK_UNITS - 1 and, last, the
+    // console unit, for reading and for writing; null where it has not been
+    // asked since the slots last changed.
+    static constexpr int QUICK_UNITS = 16;
+    UnitEntry* found_[2][QUICK_UNITS + 1] = {};
+    UnitEntry* findInSlots(int unit, bool forRead);
+    void forgetFound() {
+        for (auto& side : found_)
+            for (UnitEntry*& entry : side) entry = nullptr;
+    }
     std::vector<std::string> fileNames_;
     std::size_t nextFileName_ = 0;
     bool ending_ = false;
