@@ -47,6 +47,9 @@ public:
     // Formatted write.
     void beginWrite(int unit, FormatProgram program);
     void putItem(const ItemDescriptor& item) { underWay<FormattedWrite>().putItem(item); }
+    void putInterleaved(const ItemDescriptor& first, const ItemDescriptor& second) {
+        underWay<FormattedWrite>().putInterleaved(first, second);
+    }
     void putInteger(std::int32_t value) { underWay<FormattedWrite>().putInteger(value); }
     void putDouble(double value) { underWay<FormattedWrite>().putDouble(value); }
     void putText(const char* text, std::int32_t length) {

@@ -78,6 +78,15 @@ public:
         bool noAdvance = false;
         return scan(actions, false, noAdvance) == Stop::descriptor ? inHand_ : nullptr;
     }
+    // Up to `count` further passes of the descriptor next() handed out last,
+    // taken at once: as many calls of next() would return it again, with no
+    // control instruction in between. Returns how many were taken.
+    std::int64_t takePasses(std::int64_t count) {
+        const std::int64_t taken = std::min(count, passesLeft_ - 1);
+        if (taken <= 0) return 0;
+        passesLeft_ -= taken;
+        return taken;
+    }
     bool nextDescriptor(FormatActions& actions, DataDescriptor& out) {
         const DataDescriptor* d = next(actions);
         if (d) out = *d;

@@ -327,17 +327,14 @@ void FreeFormatReader::scanBlocks(const ItemDescriptor& item, char* element, std
 void FreeFormatReader::transferItems(std::span<const ItemDescriptor> items) {
     for (const ItemDescriptor& item : items) {
         if (item.count <= 0) continue;
-        // A complex element is two components of elementSize bytes each.
-        const std::ptrdiff_t stride =
-            item.type == ElementType::complex ? 2 * std::ptrdiff_t{item.elementSize}
-                                              : std::ptrdiff_t{item.elementSize};
-        char* element = static_cast<char*>(item.address);
+        // From one element to the next (a complex element is two components).
+        const std::ptrdiff_t stride = item.step();
+        char* const first = static_cast<char*>(item.address);
         for (std::int32_t k = 0; k < item.count; ++k) {
             // After a slash, once its repeat is used up, every element left in
             // the statement keeps its value.
             if (separator_ == '/' && repeatLeft_ == 0) return;
-            scanValue(item, element);
-            element += stride;
+            scanValue(item, first + k * stride);
         }
     }
 }

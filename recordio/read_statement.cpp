@@ -326,11 +326,9 @@ void FormattedRead::begin(FormatProgram program, std::span<const ItemDescriptor>
 // element on without a frame of its own.
 [[gnu::noinline]] void FormattedRead::readItems(std::span<const ItemDescriptor> items) {
     for (const ItemDescriptor& item : items) {
-        char* p = static_cast<char*>(item.address);
-        for (std::int32_t i = 0; i < item.count; ++i) {
-            readElement(item, p);
-            p += item.elementSize;
-        }
+        char* const first = static_cast<char*>(item.address);
+        const std::int64_t step = item.step();
+        for (std::int32_t i = 0; i < item.count; ++i) readElement(item, first + i * step);
     }
 }
 

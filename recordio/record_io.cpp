@@ -29,6 +29,9 @@ void RecordIo::openUnit(int unit, std::string_view name, OpenStatus status,
 }
 void RecordIo::beginWrite(int unit, FormatProgram program) { engine_->beginWrite(unit, program); }
 void RecordIo::putItem(const ItemDescriptor& item) { engine_->putItem(item); }
+void RecordIo::putInterleaved(const ItemDescriptor& first, const ItemDescriptor& second) {
+    engine_->putInterleaved(first, second);
+}
 void RecordIo::putInteger(std::int32_t value) { engine_->putInteger(value); }
 void RecordIo::putDouble(double value) { engine_->putDouble(value); }
 void RecordIo::putText(std::string_view text) {

@@ -55,6 +55,9 @@ public:
     // A formatted write statement: begin, items (in one list or in batches), end.
     void beginWrite(int unit, FormatProgram program);
     void putItem(const ItemDescriptor& item);
+    // Two items whose elements alternate, as the list (A(J), B(J), J=1,N)
+    // gives them: as far as both go, then the rest of the longer one.
+    void putInterleaved(const ItemDescriptor& first, const ItemDescriptor& second);
     void putInteger(std::int32_t value);
     void putDouble(double value);
     void putText(std::string_view text);

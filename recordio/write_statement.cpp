@@ -88,8 +88,8 @@ void RecordWriter::tabAdvance(std::int64_t count) {
     if (count > 0) recordNext_ = advancedPosition(recordNext_, count);
 }
 
-void FormattedWrite::editIntegerValue(std::int32_t value, const void* bytes, std::int32_t size) {
-    const DataDescriptor* d = interpreter_.next(*this);
+void FormattedWrite::editIntegerBy(const DataDescriptor* d, std::int32_t value, const void* bytes,
+                                   std::int32_t size) {
     const std::uint8_t code = d ? d->code : 0;
     if (code == EDIT_I) {
         placeField(editInteger(value, d->w, d->d, interpreter_.plusSigns(), fieldEnd(d->w)), d->w);
@@ -100,8 +100,8 @@ void FormattedWrite::editIntegerValue(std::int32_t value, const void* bytes, std
     }
 }
 
-void FormattedWrite::editRealValue(double value, const void* bytes, std::int32_t size) {
-    const DataDescriptor* d = interpreter_.next(*this);
+void FormattedWrite::editRealBy(const DataDescriptor* d, double value, const void* bytes,
+                                std::int32_t size) {
     const std::uint8_t code = d ? d->code : 0;
     const bool plus = interpreter_.plusSigns();
     const std::int32_t scale = interpreter_.scaleFactor();
@@ -191,33 +191,176 @@ void FormattedWrite::editLogicalValue(const char* element, std::int32_t size) {
     }
 }
 
+// A run of `count` fields of width w (w > 0), one for each element from
+// `element` on, `step` bytes apart: room is made for all of them first, and
+// each is edited in place by edit(element, end of its field). A field that is
+// not (asterisks, the text of NaN or an infinity) is placed as placeField
+// places it; as there, leading blanks leave the characters already in the
+// record after a move left as they are.
+template <typename Edit>
+void RecordWriter::placeRun(const char* element, std::int64_t step, std::int64_t count,
+                            std::int32_t w, Edit edit) {
+    const std::int64_t room = recordNext_ + count * w;
+    if (room > recordRoom_) growRecord(room);
+    char* record = record_;
+    std::int64_t next = recordNext_;
+    std::int64_t length = recordLength_;
+    for (std::int64_t k = 0; k < count; ++k) {
+        char* const start = record + next;
+        const EditedField field = edit(element + k * step, start + w);
+        // Asterisks have no text, so they are never found in place.
+        if (field.text == start + field.leadingBlanks) [[likely]] {
+            next += field.leadingBlanks + field.length;
+            if (field.length > 0 && next > length) length = next;
+            continue;
+        }
+        recordNext_ = next;
+        recordLength_ = length;
+        placeField(field, w);
+        record = record_;
+        next = recordNext_;
+        length = recordLength_;
+    }
+    recordNext_ = next;
+    recordLength_ = length;
+}
+
+void FormattedWrite::putIntegerRuns(const char* first, std::int64_t step, std::int32_t count) {
+    for (std::int32_t i = 0; i < count;) {
+        const char* const element = first + i * step;
+        const DataDescriptor* d = interpreter_.next(*this);
+        if (d == nullptr || d->code != EDIT_I || d->w <= 0) [[unlikely]] {
+            editIntegerBy(d, integerElement(element, 4), element, 4);
+            ++i;
+            continue;
+        }
+        // The descriptor's further passes go to the elements that follow.
+        const std::int64_t n = 1 + interpreter_.takePasses(count - i - 1);
+        const std::int32_t w = d->w;
+        const std::int32_t m = d->d;
+        const bool plus = interpreter_.plusSigns();
+        placeRun(element, step, n, w, [w, m, plus](const char* e, char* end) {
+            return peltovar::editInteger(integerElement(e, 4), w, m, plus, end);
+        });
+        i += static_cast<std::int32_t>(n);
+    }
+}
+
+void FormattedWrite::putRealRuns(const char* first, std::int64_t step, std::int32_t count) {
+    for (std::int32_t i = 0; i < count;) {
+        const char* const element = first + i * step;
+        const DataDescriptor* d = interpreter_.next(*this);
+        if (d == nullptr || d->code != EDIT_F || d->w <= 0) [[unlikely]] {
+            editRealBy(d, realElement(element, 8), element, 8);
+            ++i;
+            continue;
+        }
+        const std::int64_t n = 1 + interpreter_.takePasses(count - i - 1);
+        const std::int32_t w = d->w;
+        const std::int32_t decimals = d->d;
+        const std::int32_t scale = interpreter_.scaleFactor();
+        const bool plus = interpreter_.plusSigns();
+        placeRun(element, step, n, w, [w, decimals, scale, plus](const char* e, char* end) {
+            return editFixed(realElement(e, 8), w, decimals, scale, plus, end);
+        });
+        i += static_cast<std::int32_t>(n);
+    }
+}
+
+// No descriptor takes a complex element but Z.
+void FormattedWrite::putComplexElement(const char* element, std::int32_t size) {
+    const DataDescriptor* d = interpreter_.next(*this);
+    if (!d || d->code != EDIT_Z) runTimeError(ERR_EXPECTED_REAL_DESCRIPTOR);
+    placeHex(element, size, d->w);
+}
+
 void FormattedWrite::putItem(const ItemDescriptor& item) {
-    // The element type is looked at once for the whole item.
     const char* p = static_cast<const char*>(item.address);
     const std::int32_t size = item.elementSize;
-    const char* const end = p + std::int64_t{item.count} * size;
+    const std::int32_t count = item.count;
+    const std::int64_t step = item.step();
+    // Runs of one descriptor are edited at once, unless literal text is
+    // marked (each field then marks what it places).
+    if (!markLiterals_ && count > 0) {
+        if (item.type == ElementType::integer && size == 4) {
+            putIntegerRuns(p, step, count);
+            return;
+        }
+        if (item.type == ElementType::real && size == 8) {
+            putRealRuns(p, step, count);
+            return;
+        }
+    }
+    // Element by element; the element type is looked at once for the whole item.
+    auto at = [p, step](std::int32_t i) { return p + i * step; };
     switch (item.type) {
     case ElementType::integer:
-        for (; p < end; p += size) editIntegerValue(integerElement(p, size), p, size);
+        for (std::int32_t i = 0; i < count; ++i)
+            editIntegerValue(integerElement(at(i), size), at(i), size);
         return;
     case ElementType::real:
-        for (; p < end; p += size) editRealValue(realElement(p, size), p, size);
+        for (std::int32_t i = 0; i < count; ++i)
+            editRealValue(realElement(at(i), size), at(i), size);
         return;
     case ElementType::character:
-        for (; p < end; p += size) editTextValue(p, size);
+        for (std::int32_t i = 0; i < count; ++i) editTextValue(at(i), size);
         return;
     case ElementType::logical:
-        for (; p < end; p += size) editLogicalValue(p, size);
+        for (std::int32_t i = 0; i < count; ++i) editLogicalValue(at(i), size);
         return;
     case ElementType::complex:
-        for (; p < end; p += size) {
-            // No descriptor takes a complex element but Z.
-            const DataDescriptor* d = interpreter_.next(*this);
-            if (!d || d->code != EDIT_Z) runTimeError(ERR_EXPECTED_REAL_DESCRIPTOR);
-            placeHex(p, size, d->w);
-        }
+        for (std::int32_t i = 0; i < count; ++i) putComplexElement(at(i), size);
         return;
     }
+}
+
+FormattedWrite::ElementEdit FormattedWrite::elementEdit(ElementType type) {
+    switch (type) {
+    case ElementType::integer:
+        return [](FormattedWrite& w, const char* element, std::int32_t size) {
+            w.editIntegerValue(integerElement(element, size), element, size);
+        };
+    case ElementType::real:
+        return [](FormattedWrite& w, const char* element, std::int32_t size) {
+            w.editRealValue(realElement(element, size), element, size);
+        };
+    case ElementType::character:
+        return [](FormattedWrite& w, const char* element, std::int32_t size) {
+            w.editTextValue(element, size);
+        };
+    case ElementType::logical:
+        return [](FormattedWrite& w, const char* element, std::int32_t size) {
+            w.editLogicalValue(element, size);
+        };
+    case ElementType::complex: break;
+    }
+    return [](FormattedWrite& w, const char* element, std::int32_t size) {
+        w.putComplexElement(element, size);
+    };
+}
+
+void FormattedWrite::putInterleaved(const ItemDescriptor& first, const ItemDescriptor& second) {
+    const std::int32_t pairs = std::max(0, std::min(first.count, second.count));
+    const char* const a = static_cast<const char*>(first.address);
+    const char* const b = static_cast<const char*>(second.address);
+    // The element types are looked at once for the whole list.
+    const ElementEdit editA = elementEdit(first.type);
+    const ElementEdit editB = elementEdit(second.type);
+    const std::int32_t sizeA = first.elementSize;
+    const std::int32_t sizeB = second.elementSize;
+    const std::int64_t stepA = first.step();
+    const std::int64_t stepB = second.step();
+    for (std::int32_t j = 0; j < pairs; ++j) {
+        editA(*this, a + j * stepA, sizeA);
+        editB(*this, b + j * stepB, sizeB);
+    }
+    // The rest of the longer item.
+    const bool firstLonger = first.count > second.count;
+    ItemDescriptor rest = firstLonger ? first : second;
+    if (rest.count <= pairs) return;
+    rest.address = const_cast<char*>(firstLonger ? a + pairs * stepA : b + pairs * stepB);
+    rest.count -= pairs;
+    putItem(rest);
 }
 
 void FormattedWrite::end() {

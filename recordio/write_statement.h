@@ -112,6 +112,9 @@ protected:
         recordNext_ = end;
         if (end > recordLength_) recordLength_ = end;
     }
+    template <typename Edit>
+    void placeRun(const char* element, std::int64_t step, std::int64_t count, std::int32_t w,
+                  Edit edit);
     void placeAsterisks(std::int32_t w);
     void growRecord(std::int64_t end);
     void markPlaced(std::int64_t at, std::int64_t size, bool fromLiteral);
@@ -143,6 +146,10 @@ public:
 
     void begin(FormatProgram program) { interpreter_.begin(program); }
     void putItem(const ItemDescriptor& item);
+    // Two items whose elements alternate, as the list (A(J), B(J), J=1,N)
+    // gives them: first's element, second's, first's next and so on as far
+    // as both go, then the rest of the longer one.
+    void putInterleaved(const ItemDescriptor& first, const ItemDescriptor& second);
     // Single values, the same as an item of one element.
     void putInteger(std::int32_t value) { editIntegerValue(value, &value, 4); }
     void putDouble(double value) { editRealValue(value, &value, 8); }
@@ -151,8 +158,24 @@ public:
     void end();
 
 private:
-    void editIntegerValue(std::int32_t value, const void* bytes, std::int32_t size);
-    void editRealValue(double value, const void* bytes, std::int32_t size);
+    void editIntegerValue(std::int32_t value, const void* bytes, std::int32_t size) {
+        editIntegerBy(interpreter_.next(*this), value, bytes, size);
+    }
+    void editRealValue(double value, const void* bytes, std::int32_t size) {
+        editRealBy(interpreter_.next(*this), value, bytes, size);
+    }
+    // The value by the descriptor d the format handed out for it.
+    void editIntegerBy(const DataDescriptor* d, std::int32_t value, const void* bytes,
+                       std::int32_t size);
+    void editRealBy(const DataDescriptor* d, double value, const void* bytes, std::int32_t size);
+    // 32-bit integers and doubles, `step` bytes apart: each run of one
+    // descriptor that I or F editing takes is edited at once.
+    void putIntegerRuns(const char* first, std::int64_t step, std::int32_t count);
+    void putRealRuns(const char* first, std::int64_t step, std::int32_t count);
+    // Edits an element of `size` bytes by the descriptor the format hands out next.
+    using ElementEdit = void (*)(FormattedWrite& write, const char* element, std::int32_t size);
+    static ElementEdit elementEdit(ElementType type);
+    void putComplexElement(const char* element, std::int32_t size);
     void editTextValue(const char* text, std::int32_t length);
     void editLogicalValue(const char* element, std::int32_t size);
     void placeHex(const void* bytes, std::int32_t size, std::int32_t w);

@@ -23,16 +23,18 @@ void putChiSquare(RecordIo& io, const RowTestResult& result) {
     io.putText(std::string_view(&result.chiSquareFlag, 1));
 }
 
+// The row's cells: the table is stored column by column, so one row's cells
+// lie rowCount cells apart.
 void putFrequencies(RecordIo& io, const FrequencyTable& table, const RowTestResult& result) {
-    for (std::int32_t j = 1; j <= table.columnCount; ++j) io.putInteger(table.at(result.row, j));
+    const std::int32_t* first = table.cells + table.cellIndex(result.row, 1);
+    const std::int32_t stride = table.rowCount * static_cast<std::int32_t>(sizeof(std::int32_t));
+    io.putItem(ItemDescriptor::integer(first, table.columnCount, stride));
 }
 
-// Each residual is followed by its flag, a one-character string.
+// Each residual is followed by its flag, a one-character element.
 void putResidualPairs(RecordIo& io, const RowTestResult& result, std::int32_t columnCount) {
-    for (std::int32_t j = 0; j < columnCount; ++j) {
-        io.putDouble(result.residuals[j]);
-        io.putText(std::string_view(&result.residualFlags[j], 1));
-    }
+    io.putInterleaved(ItemDescriptor::real(result.residuals, columnCount),
+                      ItemDescriptor::characters(result.residualFlags, columnCount));
 }
 
 void writeRowLine(RecordIo& io, int unit, const FrequencyTable& table,

@@ -1,0 +1,185 @@
+// Array items written as their values one at a time would be (runs, strides, pairs), strided reads.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "recordio/record_io.h"
+#include "tests/recordio/engine_run.h"
+#include "tests/test_support.h"
+
+using namespace peltovar;
+using peltovar::testing::EngineRun;
+using peltovar::testing::firstDifference;
+
+namespace {
+
+constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
+constexpr double INFINITE = std::numeric_limits<double>::infinity();
+
+// 32-bit integers, held `spacing` elements apart (a row of a table stored
+// column by column).
+struct Ints {
+    std::vector<std::int32_t> values;
+    std::int32_t spacing = 1;
+};
+struct Reals {
+    std::vector<double> values;
+};
+// Reals, each followed by its one-character flag, as far as both go.
+struct Pairs {
+    std::vector<double> values;
+    std::string flags;
+};
+using Piece = std::variant<std::int32_t, std::string, Ints, Reals, Pairs>;
+
+// The pieces as items: an array item, a strided one, an interleaved pair.
+void putAsItems(RecordIo& io, const Piece& piece) {
+    if (auto* i = std::get_if<std::int32_t>(&piece)) {
+        io.putInteger(*i);
+    } else if (auto* t = std::get_if<std::string>(&piece)) {
+        io.putText(*t);
+    } else if (auto* ints = std::get_if<Ints>(&piece)) {
+        // The other cells of the storage hold a value that must not show.
+        const auto n = static_cast<std::int32_t>(ints->values.size());
+        std::vector<std::int32_t> storage(ints->values.size() * ints->spacing, -999999);
+        for (std::int32_t k = 0; k < n; ++k) storage[k * ints->spacing] = ints->values[k];
+        io.putItem(ints->spacing == 1
+                       ? ItemDescriptor::integer(storage.data(), n)
+                       : ItemDescriptor::integer(storage.data(), n, ints->spacing * 4));
+    } else if (auto* reals = std::get_if<Reals>(&piece)) {
+        io.putItem(ItemDescriptor::real(reals->values.data(),
+                                        static_cast<std::int32_t>(reals->values.size())));
+    } else {
+        const Pairs& p = std::get<Pairs>(piece);
+        io.putInterleaved(
+            ItemDescriptor::real(p.values.data(), static_cast<std::int32_t>(p.values.size())),
+            ItemDescriptor::characters(p.flags.data(), static_cast<std::int32_t>(p.flags.size())));
+    }
+}
+
+// The same values one at a time: the reference.
+void putOneByOne(RecordIo& io, const Piece& piece) {
+    if (auto* i = std::get_if<std::int32_t>(&piece)) {
+        io.putInteger(*i);
+    } else if (auto* t = std::get_if<std::string>(&piece)) {
+        io.putText(*t);
+    } else if (auto* ints = std::get_if<Ints>(&piece)) {
+        for (std::int32_t v : ints->values) io.putInteger(v);
+    } else if (auto* reals = std::get_if<Reals>(&piece)) {
+        for (double v : reals->values) io.putDouble(v);
+    } else {
+        const Pairs& p = std::get<Pairs>(piece);
+        for (std::size_t k = 0; k < std::max(p.values.size(), p.flags.size()); ++k) {
+            if (k < p.values.size()) io.putDouble(p.values[k]);
+            if (k < p.flags.size()) io.putText(std::string(1, p.flags[k]));
+        }
+    }
+}
+
+std::vector<std::int32_t> count(std::int32_t n) {
+    std::vector<std::int32_t> values;
+    for (std::int32_t k = 1; k <= n; ++k) values.push_back(k * 37 % 1000 - 300);
+    return values;
+}
+
+struct ArrayCase {
+    const char* format;
+    std::vector<Piece> pieces;
+};
+
+TEST(ArrayItems, GiveTheBytesOfTheirValuesWrittenOneAtATime) {
+    const std::vector<double> forty(40, -12.3456);
+    const ArrayCase cases[] = {
+        // Runs that end with the repeat and go on after a reversion or with
+        // the next descriptor after literal text and moves.
+        {"(6I7)", {Ints{count(20)}}},
+        {"(' ',I3,3I5,TR5,'|',2I4)", {Ints{count(6)}}},
+        {"(' ',I3,F8.2,100F10.3)", {std::int32_t{5}, Reals{{2.5}}, Reals{forty}, Reals{forty}}},
+        {"(3F7.2/(2F8.1))", {Reals{{1.5, -2.25, 3.0, 4.0, 5.5, -6.0, 7.25}}}},
+        // A record longer than its first storage.
+        {"(200I6)", {Ints{count(200)}}},
+        // Asterisks, NaN and the infinities in the middle of a run.
+        {"(5I3)", {Ints{{1, 12345, -99, 7, 1000}}}},
+        {"(4F6.2)", {Reals{{1.5, 12345.0, -0.004, 2.25}}}},
+        {"(5F9.3)", {Reals{{1.0, NOT_A_NUMBER, -INFINITE, INFINITE, 2.5}}}},
+        {"(3F4.1)", {Reals{{NOT_A_NUMBER, -INFINITE, 1.0}}}},
+        // Plus signs, zero digits, the scale factor, other descriptors.
+        {"(SP,3I4,S,2I4)", {Ints{{0, 5, -5, 6, 0}}}},
+        {"(SP,3F7.1)", {Reals{{0.0, INFINITE, -1.25}}}},
+        {"(I3,3I3.0)", {Ints{{1, 0, 7, 0}}}},
+        {"(2P,3F8.2,-1P,2F8.3)", {Reals{{1.5, -0.25, 3.0, 42.0, 0.5}}}},
+        {"(3I4.3,2Z9)", {Ints{{1, -2, 3, 255, -1}}}},
+        {"(2F7.2,2E11.3,G10.3)", {Reals{{1.0, 2.0, 3.0, 4.0, 5.0}}}},
+        // Runs over characters already in the record after a move left.
+        {"(A,TL12,4I3)", {std::string("abcdefghijkl"), Ints{{1, 22, 333, 4444}}}},
+        {"(A,T1,3F5.1)", {std::string("abcdefghijklmnop"), Reals{{0.25, 1.0, -7.5}}}},
+        {"(A,T1,3I3.0)", {std::string("abcdefg"), Ints{{0, 0, 0}}}},
+        // A strided item: one row of a table stored column by column.
+        {"(5I4)", {Ints{{3, 1, 4, 1, 5}, 7}}},
+        {"(6I7/(TR32,6I7/))", {Ints{count(14), 819}}},
+        // Interleaved pairs over a group with a slash, and pairs of which
+        // one item is longer.
+        {"(' ',3(F6.2,A)/(4X,3(F6.2,A)/))",
+         {Pairs{{1.5, -3.25, 0.0, 4.0, 9.75, -0.5, 2.0}, "# !  #!"}}},
+        {"(' ',I3,2(F6.2,A))", {std::int32_t{9}, Pairs{{1.5, 2.5}, "#"}}},
+        {"(10(F5.1,A))", {Pairs{{1.5}, "abc"}}},
+        // A run that meets a descriptor of another type fails there.
+        {"(2I3,F5.1)", {Ints{count(3)}}},
+        {"(2F5.1,A)", {Reals{{1.0, 2.0, 3.0}}}},
+    };
+    // On a file, and on a UTF-8 terminal, where literal text is marked.
+    for (const bool terminal : {false, true}) {
+        for (const ArrayCase& c : cases) {
+            SCOPED_TRACE(std::string(c.format) + (terminal ? " on a UTF-8 terminal" : ""));
+            EngineRun items, reference;
+            const int unit = terminal ? 6 : 7;
+            auto write = [&](EngineRun& run, auto put) {
+                run.platform.outputIsTerminal = terminal;
+                run.platform.utf8Locale = terminal;
+                return run([&](RecordIo& io) {
+                    io.openUnit(7, "out.lst", OpenStatus::UNKNOWN);
+                    io.beginWrite(unit, run.format(c.format));
+                    for (const Piece& piece : c.pieces) put(io, piece);
+                    io.endWrite();
+                });
+            };
+            EXPECT_EQ(write(items, putAsItems), write(reference, putOneByOne));
+            EXPECT_EQ(firstDifference(reference.file("out.lst"), items.file("out.lst")), "");
+            EXPECT_EQ(firstDifference(reference.platform.standardOutput,
+                                      items.platform.standardOutput),
+                      "");
+            EXPECT_EQ(firstDifference(reference.platform.standardError,
+                                      items.platform.standardError),
+                      "");
+        }
+    }
+}
+
+// A strided item read in free format and with a format: a row of a table
+// stored column by column takes the values; the other cells keep theirs.
+TEST(ArrayItems, StridedItemsAreReadIntoTheirElements) {
+    for (const char* format : {"", "(3I3)"}) {
+        SCOPED_TRACE(*format ? format : "free format");
+        EngineRun run;
+        run.addFile("data.txt", " 11 12 13\n");
+        std::vector<std::int32_t> table(3 * 4, 0);  // 4 rows, 3 columns
+        run([&](RecordIo& io) {
+            io.openUnit(5, "data.txt", OpenStatus::OLD);
+            const ItemDescriptor row = ItemDescriptor::integer(table.data() + 1, 3, 4 * 4);
+            if (*format) {
+                io.beginFormattedRead(5, run.format(format), {&row, 1});
+                io.endFormattedRead();
+            } else {
+                io.beginFreeRead(5, {&row, 1});
+                io.endFreeRead();
+            }
+        });
+        EXPECT_EQ(table, (std::vector<std::int32_t>{0, 11, 0, 0, 0, 12, 0, 0, 0, 13, 0, 0}));
+    }
+}
+
+}  // namespace
