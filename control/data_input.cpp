@@ -39,6 +39,7 @@ void readTable(RecordIo& io, const JobSettings& settings, int tableUnit, Frequen
     // Only the answer 1 reads from a file; every other answer is the keyboard.
     const bool keyboard = settings.dataSource != 1;
     const bool formatted = !keyboard && !settings.freeFormat;
+    const auto rowStride = static_cast<std::int32_t>(table.cellIndex(1, 2) * sizeof(std::int32_t));
     // The user's format is compiled once: the text does not change from row
     // to row, and a fault of it is a mark in the program that each row's READ
     // meets where it met it before.
@@ -60,18 +61,14 @@ void readTable(RecordIo& io, const JobSettings& settings, int tableUnit, Frequen
             io.putText(": ");
             io.endWrite();
         }
-        // A row is one READ statement; its cells are passed one element per call.
-        ItemDescriptor first = ItemDescriptor::integer(&table.at(i, 1));
-        int unit = keyboard ? KEYBOARD_UNIT : tableUnit;
+        // A row is one READ statement of one item: the row's cells, which lie
+        // a column's length apart in the table.
+        const ItemDescriptor cells = ItemDescriptor::integer(&table.at(i, 1), columns, rowStride);
+        const int unit = keyboard ? KEYBOARD_UNIT : tableUnit;
         if (formatted) {
-            io.beginFormattedRead(unit, formatStorage, {&first, 1});
+            io.beginFormattedRead(unit, formatStorage, {&cells, 1});
         } else {
-            io.beginFreeRead(unit, {&first, 1});
-        }
-        for (std::int32_t j = 2; j <= columns; ++j) {
-            ItemDescriptor cell = ItemDescriptor::integer(&table.at(i, j));
-            if (formatted) io.continueFormattedRead({&cell, 1});
-            else io.continueFreeRead({&cell, 1});
+            io.beginFreeRead(unit, {&cells, 1});
         }
         const ReadEnd found = formatted ? io.endFormattedRead() : io.endFreeRead();
         if (!keyboard && !formatted && found.skippedDataLine != 0) {

@@ -17,12 +17,12 @@ struct CopiedRecords {
         bool statementStart = false;  // the first record of a write statement
     };
 
-    // Keeps a record; `marks` (one per character) when literal text is marked.
+    // Keeps a record; `marks` (one per character) when literal text is
+    // marked. `data` has room for two characters after the record, which
+    // are kept with it: room for a file's line end.
     void add(const char* data, const char* recordMarks, std::size_t size, bool leftOpen) {
         const std::size_t offset = chars.size();
-        // Two characters after each record: room for a file's line end.
-        chars.resize(offset + size + 2);
-        std::memcpy(chars.data() + offset, data, size);
+        chars.insert(chars.end(), data, data + size + 2);
         if (recordMarks && size > 0) {
             marks.resize(offset + size + 2);
             std::memcpy(marks.data() + offset, recordMarks, size);

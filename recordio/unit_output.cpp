@@ -169,7 +169,13 @@ void UnitTable::writeRecordToUnit(UnitEntry& entry, const char* data, std::size_
             consoleOutputCount_ + total <= consoleOutput_.size()) {
             // The usual case: both pieces fit the console's collected output.
             char* out = consoleOutput_.data() + consoleOutputCount_;
-            std::memcpy(out, separator, separatorLength);
+            if (separatorLength == 2) {
+                // The usual separator, CR LF, is stored as it is.
+                out[0] = '\r';
+                out[1] = '\n';
+            } else {
+                std::memcpy(out, separator, separatorLength);
+            }
             std::memcpy(out + separatorLength, data + 1, size - 1);
             consoleOutputCount_ += total;
         } else {
