@@ -127,6 +127,61 @@ void FreeFormatReader::begin(InputSource& source) {
     return false;
 }
 
+std::int32_t FreeFormatReader::takePlainIntegers(char* first, std::ptrdiff_t stride,
+                                                std::int32_t count) {
+    if (repeatLeft_ > 0 || separator_ == '/') return 0;
+    const std::string_view bytes = ahead_.empty() ? source_->bufferedBytes() : ahead_;
+    const char* const begin = bytes.data();
+    const char* const end = begin + bytes.size();
+    const char* p = begin;
+    char separator = separator_;
+    std::int32_t k = 0;
+    for (; k < count; ++k) {
+        const char* q = p;
+        while (q < end && (*q == ' ' || *q == TAB)) ++q;
+        bool negative = false;
+        if (q < end && (*q == '+' || *q == '-')) {
+            negative = *q == '-';
+            ++q;
+        }
+        const char* const digits = q;
+        std::uint32_t magnitude = 0;
+        for (; q < end && q - digits <= 9; ++q) {
+            const auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(*q) - '0');
+            if (digit > 9U) break;
+            magnitude = magnitude * 10U + digit;
+        }
+        // One to nine digits, ended by a blank, TAB, comma or line end in
+        // the block: anything else is left to the scan of one value.
+        const std::ptrdiff_t digitCount = q - digits;
+        if (digitCount == 0 || digitCount > 9 || q >= end) break;
+        const char ender = PLAIN_VALUE_END[static_cast<unsigned char>(*q)];
+        if (ender != ' ' && ender != ',' && ender != '\n') break;
+        const auto value = static_cast<std::int32_t>(magnitude);
+        storeBytes(first + k * stride, negative ? -value : value);
+        if (ender == '\n') {
+            // A line end counts as a blank and finishes its record, so that
+            // the statement's end does not skip it again; the values after
+            // it are taken one by one.
+            separator_ = ' ';
+            recordDone_ = true;
+            ahead_ = {};
+            source_->takeBuffered(static_cast<std::size_t>(q - begin));
+            source_->skipRestOfRecord();
+            return k + 1;
+        }
+        separator = ender;
+        p = q + 1;
+    }
+    if (p != begin) {
+        separator_ = separator;
+        recordDone_ = false;
+        ahead_ = std::string_view(p, static_cast<std::size_t>(end - p));
+        source_->takeBuffered(static_cast<std::size_t>(p - begin));
+    }
+    return k;
+}
+
 void FreeFormatReader::scanValue(const ItemDescriptor& item, char* element) {
     if (repeatLeft_ > 0) {
         // The value of a pending repeat is stored again; a null one stores nothing.
@@ -330,7 +385,10 @@ void FreeFormatReader::transferItems(std::span<const ItemDescriptor> items) {
         // From one element to the next (a complex element is two components).
         const std::ptrdiff_t stride = item.step();
         char* const first = static_cast<char*>(item.address);
-        for (std::int32_t k = 0; k < item.count; ++k) {
+        std::int32_t k = 0;
+        if (item.type == ElementType::integer && item.elementSize == 4)
+            k = takePlainIntegers(first, stride, item.count);
+        for (; k < item.count; ++k) {
             // After a slash, once its repeat is used up, every element left in
             // the statement keeps its value.
             if (separator_ == '/' && repeatLeft_ == 0) return;

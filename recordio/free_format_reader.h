@@ -1,6 +1,7 @@
 // The free-format (list-directed) READ statement: separators, repeats, nulls, slash.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -47,6 +48,12 @@ public:
 
 private:
     void transferItems(std::span<const ItemDescriptor> items);
+    // The common values of an item of 4-byte integers, taken from the
+    // buffered bytes in one pass: as many of its `count` elements as begin
+    // with one (an optional sign and one to nine digits ended by a blank,
+    // TAB, comma or line end within the bytes; a line end ends the pass);
+    // returns how many. Any other value is left to scanValue.
+    std::int32_t takePlainIntegers(char* first, std::ptrdiff_t stride, std::int32_t count);
     // One value (or null, or the next of a repeat) into the element.
     void scanValue(const ItemDescriptor& item, char* element);
     // A value that begins in `bytes`, the source's buffered bytes, when it is
