@@ -58,8 +58,20 @@ void RecordIoEngine::beginCopies(int source, std::span<const int> targets) {
     copiesMarked_ = false;
     for (const int target : targets) {
         UnitEntry& entry = lookup(target, false);
-        copyTargets_.push_back(&entry);
-        copiesMarked_ = copiesMarked_ || units_.translatesLiterals(entry);
+        if (entry.kind == UnitKind::file && entry.writeStarted && !entry.failed) {
+            // A disk file already written to takes each record as it is
+            // written, its output held until the group ends: what it
+            // receives, and when its buffers are written out, are as for
+            // the records written to it after the group.
+            units_.holdOutput(entry);
+            copies_.direct.push_back(&entry);
+        } else {
+            // The console, NUL, ERR and the like get the records after the
+            // group, so that they follow the source's where they meet.
+            copyTargets_.push_back(&entry);
+            copiesMarked_ = copiesMarked_ || units_.translatesLiterals(entry);
+            copies_.stored = true;
+        }
     }
     copySource_ = source;
     copying_ = true;
@@ -67,6 +79,10 @@ void RecordIoEngine::beginCopies(int source, std::span<const int> targets) {
 
 void RecordIoEngine::endCopies() {
     copying_ = false;
+    for (UnitEntry* target : copies_.direct) {
+        startStatement<CopyWrite>(*target).release();
+        finishStatement();
+    }
     const std::vector<CopiedRecords::Record>& records = copies_.records;
     for (UnitEntry* target : copyTargets_) {
         // One statement per write statement of the group.

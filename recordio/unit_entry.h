@@ -73,6 +73,11 @@ struct UnitEntry {
     bool writeStarted = false;
     bool bufferDirty = false;
     bool failed = false;  // a write failed: nothing more is written to it
+    // Output held back (UnitTable::holdOutput): the buffer is not written
+    // out while it is held; its held bytes begin at outputHeldFrom (-1: none are
+    // held), and those beyond a full buffer wait in outputHeldOver.
+    int outputHeldFrom = -1;
+    std::vector<char> outputHeldOver;
 
     // The rest of a typed line in the buffer is dropped (the buffer holds
     // one line): it counts as taken, with its line end if that is still there.

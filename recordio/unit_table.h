@@ -90,6 +90,11 @@ public:
     }
     // Bytes for a file's buffer, written out as it fills.
     void fileOutput(UnitEntry& entry, const char* data, std::size_t size);
+    // The bytes given to a file from here on are held: nothing is written
+    // out until releaseOutput, which writes them out as they would have been
+    // (in full buffers), or until the run ends first, which drops them.
+    void holdOutput(UnitEntry& entry);
+    void releaseOutput(UnitEntry& entry);
     // Writes raw bytes to standard output (console output is collected and
     // written out before reads and at the end) or to another handle.
     void consoleBytes(const char* data, std::size_t size);

@@ -60,8 +60,11 @@ void RecordWriter::clearRecord() {
 void RecordWriter::endOutputRecord(bool leftOpen) {
     const std::size_t size = static_cast<std::size_t>(recordLength_);
     const char* const marks = markLiterals_ ? storage_.marks.data() : nullptr;
-    if (copies_) [[unlikely]]
-        copies_->add(record_, marks, size, leftOpen);
+    if (copies_) [[unlikely]] {
+        for (UnitEntry* target : copies_->direct)
+            units_.writeRecord(*target, record_, size, leftOpen, nullptr);
+        if (copies_->stored) copies_->add(record_, marks, size, leftOpen);
+    }
     units_.writeRecord(*unit_, record_, size, leftOpen, sendsMarks_ ? marks : nullptr);
     // The line end a file's record got after it is blanked too.
     recordLength_ += 2;

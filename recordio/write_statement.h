@@ -201,6 +201,8 @@ public:
     CopyWrite(UnitTable& units, UnitEntry& entry) : Statement(StatementKind::write, units, entry) {}
     // Writes records [from, to) of `copies`.
     void write(CopiedRecords& copies, std::size_t from, std::size_t to);
+    // Writes out the records a disk file took while its output was held.
+    void release() { units_.releaseOutput(*unit_); }
 };
 
 }  // namespace peltovar

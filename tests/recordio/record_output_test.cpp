@@ -292,4 +292,72 @@ TEST(RecordOutput, CopiesGiveEachUnitTheRecordsOfSeparateStatements) {
     }
 }
 
+// A disk file takes the records of a group as they are written, its output
+// held until the group ends: it must get the bytes, the write calls and the
+// failures that the same statements written to it after the group give, and
+// nothing of a group during which the run ended.
+TEST(RecordOutput, CopiesToADiskFileWriteWhatSeparateStatementsWrite) {
+    struct Case {
+        const char* what;
+        int groups;
+        std::size_t listingLimit;  // 0: none
+        bool failInLastGroup;      // the last group's second statement has a bad format
+    };
+    const Case cases[] = {
+        {"groups over many buffers, one record longer than a buffer", 40, 0, false},
+        {"a listing that fills its device in a group", 40, 3000, false},
+        {"a run that ends in a group", 6, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto writeGroup = [&](EngineRun& run, int unit, int group) {
+            run.write(unit, "(' Row',I4,3F9.3/' ',20I5)",
+                      {std::int32_t{group}, 0.5 * group, -1.25, 7.0, std::int32_t{1},
+                       std::int32_t{2}, std::int32_t{3}});
+            const bool last = group == c.groups;
+            if (c.failInLastGroup && last) {
+                run.write(unit, "(' ',I2,F6.2)", {std::int32_t{9}, std::string("x")});
+            } else if (group == 3) {
+                run.record(unit, std::string(1500, 'w'));
+            } else {
+                run.record(unit, " closing record of group " + std::to_string(group));
+            }
+        };
+        auto prepare = [&](EngineRun& run) {
+            run.platform.recordFileWrites = true;
+            if (c.listingLimit) run.platform.fileSizeLimits["/work/out.lst"] = c.listingLimit;
+        };
+        EngineRun separate, copied;
+        prepare(separate);
+        prepare(copied);
+        const int separateStatus = separate([&](RecordIo& io) {
+            io.openUnit(7, "out.lst", OpenStatus::UNKNOWN);
+            separate.record(7, " head of the listing");
+            for (int g = 1; g <= c.groups; ++g) {
+                writeGroup(separate, 6, g);
+                writeGroup(separate, 7, g);
+            }
+        });
+        const int copiedStatus = copied([&](RecordIo& io) {
+            io.openUnit(7, "out.lst", OpenStatus::UNKNOWN);
+            copied.record(7, " head of the listing");
+            static constexpr int TARGETS[] = {7};
+            for (int g = 1; g <= c.groups; ++g) {
+                io.beginCopies(6, TARGETS);
+                writeGroup(copied, 6, g);
+                io.endCopies();
+            }
+        });
+        EXPECT_EQ(copiedStatus, c.listingLimit != 0 || c.failInLastGroup ? 1 : 0);
+        EXPECT_EQ(separateStatus, copiedStatus);
+        EXPECT_EQ(firstDifference(separate.platform.standardOutput, copied.platform.standardOutput),
+                  "");
+        EXPECT_EQ(firstDifference(separate.platform.standardError, copied.platform.standardError),
+                  "");
+        EXPECT_EQ(firstDifference(separate.file("out.lst"), copied.file("out.lst")), "");
+        EXPECT_EQ(separate.platform.fileWrites["/work/out.lst"],
+                  copied.platform.fileWrites["/work/out.lst"]);
+    }
+}
+
 }  // namespace

@@ -100,6 +100,12 @@ bool MemoryPlatform::writeBytes(int handle, const char* data, long size, int& er
     }
     OpenFile& f = handles_[index];
     std::string& contents = files[f.path];
+    if (recordFileWrites) fileWrites[f.path].push_back(size);
+    if (auto limit = fileSizeLimits.find(f.path);
+        limit != fileSizeLimits.end() && f.position + n > limit->second) {
+        error = ENOSPC;
+        return false;
+    }
     if (contents.size() < f.position + n) contents.resize(f.position + n, '\0');
     std::memcpy(contents.data() + f.position, data, n);
     f.position += n;

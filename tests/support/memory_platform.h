@@ -43,6 +43,12 @@ public:
     // many bytes were written; -1: never.
     long standardOutputLimit = -1;
     int standardOutputError = EPIPE;
+    // Files (by full path) whose writes fail with ENOSPC once they would
+    // grow past this many bytes; and, when asked for, the size of every
+    // write to each file.
+    std::map<std::string, std::size_t> fileSizeLimits;
+    bool recordFileWrites = false;
+    std::map<std::string, std::vector<long>> fileWrites;
     // The signal that asked the run to end; 0 for none. A signal given in
     // signalAtOutputFailure becomes pending when standard output fails, as if
     // it had ended a wait of that write.
