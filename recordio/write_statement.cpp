@@ -127,8 +127,7 @@ void FormattedWrite::editRealBy(const DataDescriptor* d, double value, const voi
     }
 }
 
-void FormattedWrite::editTextValue(const char* text, std::int32_t length) {
-    const DataDescriptor* d = interpreter_.next(*this);
+void FormattedWrite::editTextBy(const DataDescriptor* d, const char* text, std::int32_t length) {
     const std::uint8_t code = d ? d->code : 0;
     if (code == EDIT_A) {
         // The item's own characters, after their blanks: never asterisks.
@@ -342,10 +341,43 @@ FormattedWrite::ElementEdit FormattedWrite::elementEdit(ElementType type) {
     };
 }
 
+// Doubles each followed by a text (a residual and its flag): the F field
+// and the A field edited here, any other field as for a single value.
+void FormattedWrite::putRealTextPairs(const char* a, std::int64_t stepA, const char* b,
+                                      std::int64_t stepB, std::int32_t textLength,
+                                      std::int32_t pairs) {
+    for (std::int32_t j = 0; j < pairs; ++j) {
+        const char* const value = a + j * stepA;
+        const DataDescriptor* d = interpreter_.next(*this);
+        if (d != nullptr && d->code == EDIT_F) [[likely]] {
+            placeField(editFixed(realElement(value, 8), d->w, d->d, interpreter_.scaleFactor(),
+                                 interpreter_.plusSigns(), fieldEnd(d->w)),
+                       d->w);
+        } else {
+            editRealBy(d, realElement(value, 8), value, 8);
+        }
+        const char* const text = b + j * stepB;
+        const DataDescriptor* t = interpreter_.next(*this);
+        if (t != nullptr && t->code == EDIT_A) [[likely]] {
+            const EditedField field = editText(text, textLength, t->w);
+            recordNext_ += field.leadingBlanks;
+            placeChars(field.text, field.length);
+        } else {
+            editTextBy(t, text, textLength);
+        }
+    }
+}
+
 void FormattedWrite::putInterleaved(const ItemDescriptor& first, const ItemDescriptor& second) {
     const std::int32_t pairs = std::max(0, std::min(first.count, second.count));
     const char* const a = static_cast<const char*>(first.address);
     const char* const b = static_cast<const char*>(second.address);
+    if (first.type == ElementType::real && first.elementSize == 8 &&
+        second.type == ElementType::character) {
+        putRealTextPairs(a, first.step(), b, second.step(), second.elementSize, pairs);
+        putRest(first, second, pairs);
+        return;
+    }
     // The element types are looked at once for the whole list.
     const ElementEdit editA = elementEdit(first.type);
     const ElementEdit editB = elementEdit(second.type);
@@ -357,11 +389,16 @@ void FormattedWrite::putInterleaved(const ItemDescriptor& first, const ItemDescr
         editA(*this, a + j * stepA, sizeA);
         editB(*this, b + j * stepB, sizeB);
     }
-    // The rest of the longer item.
+    putRest(first, second, pairs);
+}
+
+// The rest of the longer of two interleaved items, after their `pairs`.
+void FormattedWrite::putRest(const ItemDescriptor& first, const ItemDescriptor& second,
+                             std::int32_t pairs) {
     const bool firstLonger = first.count > second.count;
     ItemDescriptor rest = firstLonger ? first : second;
     if (rest.count <= pairs) return;
-    rest.address = const_cast<char*>(firstLonger ? a + pairs * stepA : b + pairs * stepB);
+    rest.address = static_cast<char*>(rest.address) + pairs * rest.step();
     rest.count -= pairs;
     putItem(rest);
 }

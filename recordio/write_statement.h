@@ -176,7 +176,13 @@ private:
     using ElementEdit = void (*)(FormattedWrite& write, const char* element, std::int32_t size);
     static ElementEdit elementEdit(ElementType type);
     void putComplexElement(const char* element, std::int32_t size);
-    void editTextValue(const char* text, std::int32_t length);
+    void editTextValue(const char* text, std::int32_t length) {
+        editTextBy(interpreter_.next(*this), text, length);
+    }
+    void editTextBy(const DataDescriptor* d, const char* text, std::int32_t length);
+    void putRealTextPairs(const char* a, std::int64_t stepA, const char* b, std::int64_t stepB,
+                          std::int32_t textLength, std::int32_t pairs);
+    void putRest(const ItemDescriptor& first, const ItemDescriptor& second, std::int32_t pairs);
     void editLogicalValue(const char* element, std::int32_t size);
     void placeHex(const void* bytes, std::int32_t size, std::int32_t w);
 
