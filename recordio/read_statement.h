@@ -129,7 +129,17 @@ private:
     void storeIntegerElement(std::int32_t value, std::int32_t size, char* element);
     void carryOutMove();
     void readItems(std::span<const ItemDescriptor> items);
+    // The 4-byte integer elements of an item: each run of passes of one I
+    // descriptor is read in one loop.
+    void readIntegerRuns(const ItemDescriptor& item);
+    // Reads I fields of `width` columns into up to `count` elements `step`
+    // apart while they are in their usual form: all their columns ready in
+    // the unit's buffer, a plain value, no comma or record end among them.
+    // Returns how many; the record stands as the field by field route leaves it.
+    std::int64_t takePlainFields(std::int32_t width, char* element, std::int64_t step, std::int64_t count);
     void readElement(const ItemDescriptor& item, char* element);
+    // The element's field by the descriptor `offered` for it.
+    void readElementBy(const ItemDescriptor& item, char* element, const DataDescriptor* offered);
     // Every field but an I field.
     void editElement(const ItemDescriptor& item, char* element, const DataDescriptor& d,
                      std::uint8_t code);
