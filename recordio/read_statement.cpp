@@ -237,12 +237,9 @@ void FormattedRead::convertIntegerText(const char* chars, std::int64_t count, bo
     FieldText field;
     field.blankZero = blankZero;
     field.keepAll(chars, count);
-    storeIntegerText(field.text, field.length, field.tooLong, size, element);
-}
-
-void FormattedRead::storeIntegerText(const char* text, std::int64_t length, bool tooLong,
-                                      std::int32_t size, char* element) {
-    if (tooLong) {
+    const char* const text = field.text;
+    const std::int64_t length = field.length;
+    if (field.tooLong) {
         // Only the digits and sign of an over-long text decide its error.
         bool digits = true;
         for (std::int64_t i = 0; i < length; ++i) {
@@ -256,9 +253,7 @@ void FormattedRead::storeIntegerText(const char* text, std::int64_t length, bool
     storeIntegerElement(r.value, size, element);
 }
 
-void FormattedRead::literal(const std::uint8_t*, std::int32_t) {
-    runTimeError(ERR_LITERAL_ON_INPUT);
-}
+void FormattedRead::literal(const std::uint8_t*, std::int32_t) { runTimeError(ERR_LITERAL_ON_INPUT); }
 
 void FormattedRead::newRecord() {
     input_.skipRestOfRecord();
@@ -326,41 +321,28 @@ void FormattedRead::begin(FormatProgram program, std::span<const ItemDescriptor>
 // element on without a frame of its own.
 [[gnu::noinline]] void FormattedRead::readItems(std::span<const ItemDescriptor> items) {
     for (const ItemDescriptor& item : items) {
-        if (item.type == ElementType::integer && item.elementSize == 4) {
-            readIntegerRuns(item);
-            continue;
-        }
         char* const first = static_cast<char*>(item.address);
         const std::int64_t step = item.step();
-        for (std::int32_t i = 0; i < item.count; ++i) readElement(item, first + i * step);
+        if (item.type == ElementType::integer && item.elementSize == 4)
+            readIntegerRuns(item, first, step);
+        else
+            for (std::int32_t i = 0; i < item.count; ++i) readElement(item, first + i * step);
     }
 }
 
-void FormattedRead::readIntegerRuns(const ItemDescriptor& item) {
-    char* element = static_cast<char*>(item.address);
-    const std::int64_t step = item.step();
+void FormattedRead::readIntegerRuns(const ItemDescriptor& item, char* first, std::int64_t step) {
     for (std::int64_t i = 0; i < item.count;) {
         fieldFrom_ = -1;
         const DataDescriptor* const d = interpreter_.next(*this);
-        if (d == nullptr || d->code != EDIT_I || d->w <= 0 || d->w > PLAIN_TEXT_LIMIT || inMovePending_ ||
-            positionedMode_) [[unlikely]] {
-            readElementBy(item, element, d);
-            element += step;
-            ++i;
-            continue;
-        }
-        // The descriptor's further passes go to the elements that follow; no
-        // control instruction comes between them. A field in another form
-        // is read on its own.
-        const std::int64_t end = i + 1 + interpreter_.takePasses(item.count - i - 1);
+        // The descriptor's further passes go to the elements that follow, with
+        // no control instruction between them; a field in another form, and
+        // any other descriptor's, is read on its own.
+        const bool run = d != nullptr && d->code == EDIT_I && d->w > 0 && d->w <= PLAIN_TEXT_LIMIT &&
+                         !inMovePending_ && !positionedMode_;
+        const std::int64_t end = i + 1 + (run ? interpreter_.takePasses(item.count - i - 1) : 0);
         while (i < end) {
-            const std::int64_t taken = takePlainFields(d->w, element, step, end - i);
-            i += taken;
-            element += taken * step;
-            if (i == end) break;
-            readElementBy(item, element, d);
-            element += step;
-            ++i;
+            if (run) i += takePlainFields(d->w, first + i * step, step, end - i);
+            if (i < end) readElementBy(item, first + i++ * step, d);
         }
     }
 }
@@ -373,11 +355,11 @@ std::int64_t FormattedRead::takePlainFields(std::int32_t width, char* element, s
     const auto column = static_cast<std::size_t>(inMaxColumn_);
     // As many fields as the buffer and the record's storage hold whole.
     const std::size_t room = inRecord_.size() > column ? inRecord_.size() - column : 0;
-    const auto fit = static_cast<std::int64_t>(std::min(bytes.size(), room) / w);
+    const std::int64_t most = std::min(count, static_cast<std::int64_t>(std::min(bytes.size(), room) / w));
     const char* const chars = bytes.data();
     const bool blankZero = interpreter_.blankZero();
     std::int64_t n = 0;
-    for (const std::int64_t most = std::min(count, fit); n < most; ++n, element += step) {
+    for (; n < most; ++n, element += step) {
         const std::size_t at = static_cast<std::size_t>(n) * w;
         PlainInteger value;
         const std::size_t k = value.scan(chars + at, w, bytes.size() - at, true, blankZero, true);

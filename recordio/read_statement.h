@@ -122,15 +122,13 @@ private:
     // valid integer for the element).
     void convertIntegerText(const char* chars, std::int64_t count, bool blankZero,
                             std::int32_t size, char* element);
-    void storeIntegerText(const char* text, std::int64_t length, bool tooLong, std::int32_t size,
-                          char* element);
     // F6100 for a value outside a 1- or 2-byte element.
     void storeIntegerElement(std::int32_t value, std::int32_t size, char* element);
     void carryOutMove();
     void readItems(std::span<const ItemDescriptor> items);
-    // The 4-byte integer elements of an item: each run of passes of one I
-    // descriptor is read in one loop.
-    void readIntegerRuns(const ItemDescriptor& item);
+    // The 4-byte integer elements of an item, from `first` on, `step` bytes
+    // apart: each run of passes of one I descriptor is read in one loop.
+    void readIntegerRuns(const ItemDescriptor& item, char* first, std::int64_t step);
     // Reads I fields of `width` columns into up to `count` elements `step`
     // apart while they are in their usual form: all their columns ready in
     // the unit's buffer, a plain value, no comma or record end among them.
