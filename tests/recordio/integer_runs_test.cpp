@@ -24,17 +24,23 @@ struct Read {
     int count;
 };
 
+// Where the data are read from: the data file, or standard input as a pipe
+// whose bytes come a few at a time, or typed.
+enum class Source { file, pipe, typed };
+
 // The reads of a case, each as one item of elements two apart (`asItem`) or
 // one element per call, then a READ of the rest of the current record as
 // text; the log of the values, the text and the report with its place.
 std::string readAll(const std::string& data, const std::vector<Read>& reads, bool asItem,
-                    bool pipe) {
+                    Source source) {
     peltovar::testing::LoggedRun run;
     run.withPlaces = true;
+    const bool pipe = source != Source::file;
     const int unit = pipe ? KEYBOARD : DATA;
     if (pipe) {
         run.platform.standardInput = data;
-        run.platform.inputIsPipe = true;
+        run.platform.inputIsPipe = source == Source::pipe;
+        run.platform.inputIsTerminal = source == Source::typed;
         for (std::size_t at = 5; at < data.size(); at += 7)
             run.platform.inputBreaks.push_back(at);
     } else {
@@ -112,6 +118,14 @@ TEST(IntegerRuns, ARunReadsAsItsFieldsReadOneByOne) {
          "  1  2 3\n  9\n",
          {{"(5I3)", 5}},
          "[1 2 3 0 0]<  9         >"},
+        {"records ended by CR LF",
+         "  1  2\r\n  3\r\nnext\r\n",
+         {{"(3I3)", 3}, {"(2I3)", 2}},
+         "[1 2 0][3 0]" + next},
+        {"the largest values",
+         "-2147483648 2147483647\nnext\n",
+         {{"(2I11)", 2}},
+         "[-2147483648 2147483647]" + next},
         {"a comma inside a field", "  1,2  3  4\nnext\n", {{"(3I4)", 3}}, "[1 23 4]" + next},
         {"blanks among the digits",
          " 1 2 3  4 5\n 1 2 3  4 5\nnext\n",
@@ -149,10 +163,13 @@ TEST(IntegerRuns, ARunReadsAsItsFieldsReadOneByOne) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(readAll(c.data, c.reads, true, false), c.log);
-        EXPECT_EQ(readAll(c.data, c.reads, false, false), c.log);
-        // Standard input as a pipe whose bytes come a few at a time.
-        EXPECT_EQ(readAll(c.data, c.reads, true, true), readAll(c.data, c.reads, false, true));
+        EXPECT_EQ(readAll(c.data, c.reads, true, Source::file), c.log);
+        EXPECT_EQ(readAll(c.data, c.reads, false, Source::file), c.log);
+        for (const Source source : {Source::pipe, Source::typed}) {
+            EXPECT_EQ(readAll(c.data, c.reads, true, source),
+                      readAll(c.data, c.reads, false, source))
+                << (source == Source::pipe ? "pipe" : "typed");
+        }
     }
 }
 
