@@ -22,7 +22,8 @@ constexpr std::int64_t IDLE_LIMIT = std::int64_t{1} << 16;
 void FormatInterpreter::begin(FormatProgram program) {
     if (program.steps().empty()) {
         const std::span<const std::uint8_t> bytes = program.bytes();
-        if (decodedBytes_ == nullptr || !std::ranges::equal(bytes, *decodedBytes_)) {
+        if (decodedBytes_ == nullptr || decodedSteps_.empty() ||
+            !std::ranges::equal(bytes, *decodedBytes_)) {
             decodeSteps(bytes, decodedSteps_);
             if (decodedBytes_ != nullptr) decodedBytes_->assign(bytes.begin(), bytes.end());
         }

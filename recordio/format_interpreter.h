@@ -51,7 +51,8 @@ public:
     // decodeArea: where programs that bring no steps are decoded; kept from
     // one statement to the next, so that decoding reuses its storage.
     explicit FormatInterpreter(std::vector<FormatStep>& decodeArea) : decodedSteps_(decodeArea) {}
-    explicit FormatInterpreter(DecodeCache& cache) : decodedSteps_(cache.steps), decodedBytes_(&cache.bytes) {}
+    explicit FormatInterpreter(DecodeCache& cache)
+        : decodedSteps_(cache.steps), decodedBytes_(&cache.bytes) {}
 
     // Starts a statement with the program (state as at statement start). A
     // program built into the executable brings its steps; any other is

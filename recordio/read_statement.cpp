@@ -253,8 +253,6 @@ void FormattedRead::convertIntegerText(const char* chars, std::int64_t count, bo
     storeIntegerElement(r.value, size, element);
 }
 
-void FormattedRead::literal(const std::uint8_t*, std::int32_t) { runTimeError(ERR_LITERAL_ON_INPUT); }
-
 void FormattedRead::newRecord() {
     input_.skipRestOfRecord();
     inColumn_ = 0;
@@ -337,8 +335,8 @@ void FormattedRead::readIntegerRuns(const ItemDescriptor& item, char* first, std
         // The descriptor's further passes go to the elements that follow, with
         // no control instruction between them; a field in another form, and
         // any other descriptor's, is read on its own.
-        const bool run = d != nullptr && d->code == EDIT_I && d->w > 0 && d->w <= PLAIN_TEXT_LIMIT &&
-                         !inMovePending_ && !positionedMode_;
+        const bool run = d != nullptr && d->code == EDIT_I && d->w > 0 &&
+                         d->w <= PLAIN_TEXT_LIMIT && !inMovePending_ && !positionedMode_;
         const std::int64_t end = i + 1 + (run ? interpreter_.takePasses(item.count - i - 1) : 0);
         while (i < end) {
             if (run) i += takePlainFields(d->w, first + i * step, step, end - i);
@@ -355,7 +353,8 @@ std::int64_t FormattedRead::takePlainFields(std::int32_t width, char* element, s
     const auto column = static_cast<std::size_t>(inMaxColumn_);
     // As many fields as the buffer and the record's storage hold whole.
     const std::size_t room = inRecord_.size() > column ? inRecord_.size() - column : 0;
-    const std::int64_t most = std::min(count, static_cast<std::int64_t>(std::min(bytes.size(), room) / w));
+    const std::int64_t most =
+        std::min(count, static_cast<std::int64_t>(std::min(bytes.size(), room) / w));
     const char* const chars = bytes.data();
     const bool blankZero = interpreter_.blankZero();
     std::int64_t n = 0;
@@ -411,7 +410,8 @@ inline void FormattedRead::storeIntegerElement(std::int32_t value, std::int32_t 
     }
 }
 
-[[gnu::always_inline]] inline void FormattedRead::readElementBy(const ItemDescriptor& item, char* element,
+[[gnu::always_inline]] inline void FormattedRead::readElementBy(const ItemDescriptor& item,
+                                                                 char* element,
                                                                  const DataDescriptor* offered) {
     // Without a descriptor the item fails its type check.
     static constexpr DataDescriptor NONE{};

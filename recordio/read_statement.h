@@ -51,7 +51,8 @@ protected:
 // storage the engine lends it, so that moves left can go back over them.
 class FormattedRead final : public ReadStatement, public FormatActions {
 public:
-    FormattedRead(UnitTable& units, UnitEntry& entry, DecodeCache& decodeArea, std::vector<char>& record)
+    FormattedRead(UnitTable& units, UnitEntry& entry, DecodeCache& decodeArea,
+                  std::vector<char>& record)
         : ReadStatement(units, entry), interpreter_(decodeArea), inRecord_(record) {}
 
     // The statement begins with the format and its first items.
@@ -67,7 +68,7 @@ public:
     // The final scan, and the record left as the format says.
     ReadEnd end();
 
-    void literal(const std::uint8_t* text, std::int32_t length) override;
+    void literal(const std::uint8_t*, std::int32_t) override { runTimeError(ERR_LITERAL_ON_INPUT); }
     void newRecord() override;
     void tabTo(std::int32_t column) override;
     void tabLeft(std::int32_t count) override;
@@ -133,7 +134,8 @@ private:
     // apart while they are in their usual form: all their columns ready in
     // the unit's buffer, a plain value, no comma or record end among them.
     // Returns how many; the record stands as the field by field route leaves it.
-    std::int64_t takePlainFields(std::int32_t width, char* element, std::int64_t step, std::int64_t count);
+    std::int64_t takePlainFields(std::int32_t width, char* element, std::int64_t step,
+                                 std::int64_t count);
     void readElement(const ItemDescriptor& item, char* element);
     // The element's field by the descriptor `offered` for it.
     void readElementBy(const ItemDescriptor& item, char* element, const DataDescriptor* offered);
