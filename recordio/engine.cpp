@@ -106,7 +106,7 @@ void RecordIoEngine::beginFreeRead(int unit, std::span<const ItemDescriptor> ite
 void RecordIoEngine::beginFormattedRead(int unit, FormatProgram program,
                                         std::span<const ItemDescriptor> items) {
     UnitEntry& entry = lookup(unit, true);
-    startStatement<FormattedRead>(entry, decodedSteps_, inRecord_).begin(program, items);
+    startStatement<FormattedRead>(entry, readSteps_, inRecord_).begin(program, items);
 }
 
 }  // namespace peltovar

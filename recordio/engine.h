@@ -138,10 +138,11 @@ private:
     UnitTable units_;
 
     // The storage lent to the statements (the destructor ends the statement
-    // under way before any of it goes): the decoded steps of a format, the
-    // output record, the input record of a formatted read, the free-format
-    // reader.
+    // under way before any of it goes): the decoded steps of a written
+    // format and those of a format read with, the output record, the input
+    // record of a formatted read, the free-format reader.
     std::vector<FormatStep> decodedSteps_;
+    DecodeCache readSteps_;
     OutputRecordStorage outputRecord_;
     std::vector<char> inRecord_;
     FreeFormatReader freeReader_;

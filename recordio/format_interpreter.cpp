@@ -1,7 +1,9 @@
 // The interpreter of a FormatProgram.
 #include "recordio/format_interpreter.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 
 namespace peltovar {
 
@@ -19,7 +21,12 @@ constexpr std::int64_t IDLE_LIMIT = std::int64_t{1} << 16;
 
 void FormatInterpreter::begin(FormatProgram program) {
     if (program.steps().empty()) {
-        decodeSteps(program.bytes(), decodedSteps_);
+        const std::span<const std::uint8_t> bytes = program.bytes();
+        if (decodedBytes_ == nullptr || decodedSteps_.empty() ||
+            !std::ranges::equal(bytes, *decodedBytes_)) {
+            decodeSteps(bytes, decodedSteps_);
+            if (decodedBytes_ != nullptr) decodedBytes_->assign(bytes.begin(), bytes.end());
+        }
         steps_ = decodedSteps_.data();
     } else {
         steps_ = program.steps().data();

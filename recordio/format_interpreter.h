@@ -36,6 +36,14 @@ inline std::int64_t advancedPosition(std::int64_t from, std::int64_t count) {
     return std::min(from, LIMIT) + std::min(count, LIMIT);
 }
 
+// A decode area that keeps the bytes of the program decoded into it last:
+// while a statement's program has the same bytes, its steps are not decoded
+// again.
+struct DecodeCache {
+    std::vector<FormatStep> steps;
+    std::vector<std::uint8_t> bytes;
+};
+
 // Hands out data descriptors, runs the control instructions through
 // FormatActions, reverts, and makes the final scan at a statement's end.
 class FormatInterpreter {
@@ -43,6 +51,8 @@ public:
     // decodeArea: where programs that bring no steps are decoded; kept from
     // one statement to the next, so that decoding reuses its storage.
     explicit FormatInterpreter(std::vector<FormatStep>& decodeArea) : decodedSteps_(decodeArea) {}
+    explicit FormatInterpreter(DecodeCache& cache)
+        : decodedSteps_(cache.steps), decodedBytes_(&cache.bytes) {}
 
     // Starts a statement with the program (state as at statement start). A
     // program built into the executable brings its steps; any other is
@@ -119,8 +129,9 @@ private:
         pc = g.restart;
     }
 
-    // The steps of the last program decoded.
+    // The steps of the last program decoded, and with a DecodeCache its bytes.
     std::vector<FormatStep>& decodedSteps_;
+    std::vector<std::uint8_t>* decodedBytes_ = nullptr;
 
     // Every member but progress_ is set by begin, as the statement starts.
     const FormatStep* steps_;

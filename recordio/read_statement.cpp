@@ -237,12 +237,9 @@ void FormattedRead::convertIntegerText(const char* chars, std::int64_t count, bo
     FieldText field;
     field.blankZero = blankZero;
     field.keepAll(chars, count);
-    storeIntegerText(field.text, field.length, field.tooLong, size, element);
-}
-
-void FormattedRead::storeIntegerText(const char* text, std::int64_t length, bool tooLong,
-                                      std::int32_t size, char* element) {
-    if (tooLong) {
+    const char* const text = field.text;
+    const std::int64_t length = field.length;
+    if (field.tooLong) {
         // Only the digits and sign of an over-long text decide its error.
         bool digits = true;
         for (std::int64_t i = 0; i < length; ++i) {
@@ -254,10 +251,6 @@ void FormattedRead::storeIntegerText(const char* text, std::int64_t length, bool
     const IntegerConversion r = parseIntegerText(text, static_cast<std::size_t>(length));
     if (r.error) runTimeError(r.error);
     storeIntegerElement(r.value, size, element);
-}
-
-void FormattedRead::literal(const std::uint8_t*, std::int32_t) {
-    runTimeError(ERR_LITERAL_ON_INPUT);
 }
 
 void FormattedRead::newRecord() {
@@ -328,8 +321,60 @@ void FormattedRead::begin(FormatProgram program, std::span<const ItemDescriptor>
     for (const ItemDescriptor& item : items) {
         char* const first = static_cast<char*>(item.address);
         const std::int64_t step = item.step();
-        for (std::int32_t i = 0; i < item.count; ++i) readElement(item, first + i * step);
+        if (item.type == ElementType::integer && item.elementSize == 4)
+            readIntegerRuns(item, first, step);
+        else
+            for (std::int32_t i = 0; i < item.count; ++i) readElement(item, first + i * step);
     }
+}
+
+void FormattedRead::readIntegerRuns(const ItemDescriptor& item, char* first, std::int64_t step) {
+    for (std::int64_t i = 0; i < item.count;) {
+        fieldFrom_ = -1;
+        const DataDescriptor* const d = interpreter_.next(*this);
+        // The descriptor's further passes go to the elements that follow, with
+        // no control instruction between them; a field in another form, and
+        // any other descriptor's, is read on its own.
+        const bool run = d != nullptr && d->code == EDIT_I && d->w > 0 &&
+                         d->w <= PLAIN_TEXT_LIMIT && !inMovePending_ && !positionedMode_;
+        const std::int64_t end = i + 1 + (run ? interpreter_.takePasses(item.count - i - 1) : 0);
+        while (i < end) {
+            if (run) i += takePlainFields(d->w, first + i * step, step, end - i);
+            if (i < end) readElementBy(item, first + i++ * step, d);
+        }
+    }
+}
+
+std::int64_t FormattedRead::takePlainFields(std::int32_t width, char* element, std::int64_t step,
+                                            std::int64_t count) {
+    if (inColumn_ != inMaxColumn_ || inRecordEnded_) return 0;
+    const std::string_view bytes = input_.readyBytes();
+    const auto w = static_cast<std::size_t>(width);
+    const auto column = static_cast<std::size_t>(inMaxColumn_);
+    // As many fields as the buffer and the record's storage hold whole.
+    const std::size_t room = inRecord_.size() > column ? inRecord_.size() - column : 0;
+    const std::int64_t most =
+        std::min(count, static_cast<std::int64_t>(std::min(bytes.size(), room) / w));
+    const char* const chars = bytes.data();
+    const bool blankZero = interpreter_.blankZero();
+    std::int64_t n = 0;
+    for (; n < most; ++n, element += step) {
+        const std::size_t at = static_cast<std::size_t>(n) * w;
+        PlainInteger value;
+        const std::size_t k = value.scan(chars + at, w, bytes.size() - at, true, blankZero, true);
+        if (k < w || value.magnitude > 2147483647U) break;
+        const auto v = static_cast<std::int32_t>(value.magnitude);
+        const std::int32_t stored = value.negative ? -v : v;
+        std::memcpy(element, &stored, 4);
+    }
+    if (n == 0) return 0;
+    const std::size_t taken = static_cast<std::size_t>(n) * w;
+    std::memcpy(inRecord_.data() + column, chars, taken);
+    inMaxColumn_ += static_cast<std::int64_t>(taken);
+    inColumn_ = inMaxColumn_;
+    fieldFrom_ = inMaxColumn_ - width;
+    input_.takeBuffered(taken);
+    return n;
 }
 
 ReadEnd FormattedRead::end() {
@@ -365,11 +410,11 @@ inline void FormattedRead::storeIntegerElement(std::int32_t value, std::int32_t 
     }
 }
 
-void FormattedRead::readElement(const ItemDescriptor& item, char* element) {
+[[gnu::always_inline]] inline void FormattedRead::readElementBy(const ItemDescriptor& item,
+                                                                 char* element,
+                                                                 const DataDescriptor* offered) {
     // Without a descriptor the item fails its type check.
     static constexpr DataDescriptor NONE{};
-    fieldFrom_ = -1;
-    const DataDescriptor* const offered = interpreter_.next(*this);
     const DataDescriptor& d = offered != nullptr ? *offered : NONE;
     if (inMovePending_) carryOutMove();
     fieldFrom_ = inColumn_;
@@ -378,6 +423,11 @@ void FormattedRead::readElement(const ItemDescriptor& item, char* element) {
         return;
     }
     editElement(item, element, d, d.code);
+}
+
+void FormattedRead::readElement(const ItemDescriptor& item, char* element) {
+    fieldFrom_ = -1;
+    readElementBy(item, element, interpreter_.next(*this));
 }
 
 void FormattedRead::editElement(const ItemDescriptor& item, char* element, const DataDescriptor& d,

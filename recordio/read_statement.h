@@ -51,7 +51,7 @@ protected:
 // storage the engine lends it, so that moves left can go back over them.
 class FormattedRead final : public ReadStatement, public FormatActions {
 public:
-    FormattedRead(UnitTable& units, UnitEntry& entry, std::vector<FormatStep>& decodeArea,
+    FormattedRead(UnitTable& units, UnitEntry& entry, DecodeCache& decodeArea,
                   std::vector<char>& record)
         : ReadStatement(units, entry), interpreter_(decodeArea), inRecord_(record) {}
 
@@ -68,7 +68,7 @@ public:
     // The final scan, and the record left as the format says.
     ReadEnd end();
 
-    void literal(const std::uint8_t* text, std::int32_t length) override;
+    void literal(const std::uint8_t*, std::int32_t) override { runTimeError(ERR_LITERAL_ON_INPUT); }
     void newRecord() override;
     void tabTo(std::int32_t column) override;
     void tabLeft(std::int32_t count) override;
@@ -123,13 +123,22 @@ private:
     // valid integer for the element).
     void convertIntegerText(const char* chars, std::int64_t count, bool blankZero,
                             std::int32_t size, char* element);
-    void storeIntegerText(const char* text, std::int64_t length, bool tooLong, std::int32_t size,
-                          char* element);
     // F6100 for a value outside a 1- or 2-byte element.
     void storeIntegerElement(std::int32_t value, std::int32_t size, char* element);
     void carryOutMove();
     void readItems(std::span<const ItemDescriptor> items);
+    // The 4-byte integer elements of an item, from `first` on, `step` bytes
+    // apart: each run of passes of one I descriptor is read in one loop.
+    void readIntegerRuns(const ItemDescriptor& item, char* first, std::int64_t step);
+    // Reads I fields of `width` columns into up to `count` elements `step`
+    // apart while they are in their usual form: all their columns ready in
+    // the unit's buffer, a plain value, no comma or record end among them.
+    // Returns how many; the record stands as the field by field route leaves it.
+    std::int64_t takePlainFields(std::int32_t width, char* element, std::int64_t step,
+                                 std::int64_t count);
     void readElement(const ItemDescriptor& item, char* element);
+    // The element's field by the descriptor `offered` for it.
+    void readElementBy(const ItemDescriptor& item, char* element, const DataDescriptor* offered);
     // Every field but an I field.
     void editElement(const ItemDescriptor& item, char* element, const DataDescriptor& d,
                      std::uint8_t code);
