@@ -2,6 +2,7 @@
 #include "recordio/free_format_reader.h"
 
 #include <array>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -34,6 +35,30 @@ constexpr auto PLAIN_VALUE_END = [] {
     ends[LF] = '\n';
     return ends;
 }();
+
+// The run of one to seven digits at `at`, of which eight bytes may be
+// read, taken at once: its length, with its value in `magnitude`. 0 when
+// the run is empty or has eight digits or more.
+std::ptrdiff_t shortDigitRun(const char* at, std::uint32_t& magnitude) {
+    if constexpr (std::endian::native != std::endian::little) return 0;
+    constexpr std::uint64_t ONES = 0x0101010101010101U;
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    // Digits become 0 to 9; any other byte gets its high bit set.
+    const std::uint64_t d = word ^ (ONES * '0');
+    const std::uint64_t other = (((d & (ONES * 0x7FU)) + ONES * 0x76U) | d) & (ONES * 0x80U);
+    if (other == 0) return 0;
+    const int count = std::countr_zero(other) / 8;
+    if (count == 0) return 0;
+    // The digits, the first one highest, moved up to the last ones of an
+    // eight-digit run with leading zeros: pairs, then fours, then all eight.
+    std::uint64_t v = d << (8 * (8 - count));
+    v = (v * (10 * 256 + 1)) >> 8 & 0x00FF00FF00FF00FFU;
+    v = (v * (100 * 65536 + 1)) >> 16 & 0x0000FFFF0000FFFFU;
+    v = (v * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32;
+    magnitude = static_cast<std::uint32_t>(v);
+    return count;
+}
 
 template <typename T>
 void storeBytes(char* element, T value) {
@@ -146,10 +171,15 @@ std::int32_t FreeFormatReader::takePlainIntegers(char* first, std::ptrdiff_t str
         }
         const char* const digits = q;
         std::uint32_t magnitude = 0;
-        for (; q < end && q - digits <= 9; ++q) {
-            const auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(*q) - '0');
-            if (digit > 9U) break;
-            magnitude = magnitude * 10U + digit;
+        const std::ptrdiff_t shortRun = end - q >= 8 ? shortDigitRun(q, magnitude) : 0;
+        if (shortRun > 0) {
+            q += shortRun;
+        } else {
+            for (; q < end && q - digits <= 9; ++q) {
+                const auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(*q) - '0');
+                if (digit > 9U) break;
+                magnitude = magnitude * 10U + digit;
+            }
         }
         // One to nine digits, ended by a blank, TAB, comma or line end in
         // the block: anything else is left to the scan of one value.
@@ -166,8 +196,11 @@ std::int32_t FreeFormatReader::takePlainIntegers(char* first, std::ptrdiff_t str
             separator_ = ' ';
             recordDone_ = true;
             ahead_ = {};
-            source_->takeBuffered(static_cast<std::size_t>(q - begin));
-            source_->skipRestOfRecord();
+            const auto taken = static_cast<std::size_t>(q - begin);
+            if (!source_->takeRecordEnd(taken)) {
+                source_->takeBuffered(taken);
+                source_->skipRestOfRecord();
+            }
             return k + 1;
         }
         separator = ender;

@@ -36,6 +36,12 @@ public:
     // a few at a time. While a statement is under way its reader is the
     // source's only user.
     virtual void takeBuffered(std::size_t count);
+    // Takes the first `count` bytes of bufferedBytes() and the record end
+    // right after them, when that is an LF or a CR and its LF among those
+    // bytes: as takeBuffered(count) and then skipRestOfRecord() would take
+    // them. False, with nothing taken, otherwise (as for a source without
+    // a buffer).
+    virtual bool takeRecordEnd(std::size_t count);
     // The field under way begins at `at`, one of the bytes bufferedBytes()
     // offered, for the place its error reports name.
     virtual void markField(const char* at);
