@@ -60,6 +60,14 @@ std::ptrdiff_t shortDigitRun(const char* at, std::uint32_t& magnitude) {
     return count;
 }
 
+// The same for a value of a row of integers taken in one pass, which a
+// slash does not end.
+constexpr auto INTEGER_END = [] {
+    std::array<char, 256> ends = PLAIN_VALUE_END;
+    ends['/'] = '\0';
+    return ends;
+}();
+
 template <typename T>
 void storeBytes(char* element, T value) {
     std::memcpy(element, &value, sizeof value);
@@ -155,44 +163,45 @@ void FreeFormatReader::begin(InputSource& source) {
 std::int32_t FreeFormatReader::takePlainIntegers(char* first, std::ptrdiff_t stride,
                                                 std::int32_t count) {
     if (repeatLeft_ > 0 || separator_ == '/') return 0;
-    const std::string_view bytes = ahead_.empty() ? source_->bufferedBytes() : ahead_;
+    const std::string_view bytes = ahead_.empty() ? source_->bufferedBytesOfShortRecords() : ahead_;
     const char* const begin = bytes.data();
     const char* const end = begin + bytes.size();
     const char* p = begin;
     char separator = separator_;
     std::int32_t k = 0;
-    for (; k < count; ++k) {
+    char* element = first;
+    for (; k < count; ++k, element += stride) {
         const char* q = p;
-        while (q < end && (*q == ' ' || *q == TAB)) ++q;
+        while (q < end && static_cast<unsigned char>(*q) <= ' ' && (*q == ' ' || *q == TAB)) ++q;
+        if (q == end) break;
         bool negative = false;
-        if (q < end && (*q == '+' || *q == '-')) {
+        if (static_cast<unsigned char>(*q) < '0' && (*q == '+' || *q == '-')) {
             negative = *q == '-';
             ++q;
         }
-        const char* const digits = q;
         std::uint32_t magnitude = 0;
         const std::ptrdiff_t shortRun = end - q >= 8 ? shortDigitRun(q, magnitude) : 0;
         if (shortRun > 0) {
             q += shortRun;
         } else {
+            const char* const digits = q;
             for (; q < end && q - digits <= 9; ++q) {
                 const auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(*q) - '0');
                 if (digit > 9U) break;
                 magnitude = magnitude * 10U + digit;
             }
+            const std::ptrdiff_t digitCount = q - digits;
+            if (digitCount == 0 || digitCount > 9 || q == end) break;
         }
         // One to nine digits, ended by a blank, TAB, comma or line end in
         // the block: anything else is left to the scan of one value.
-        const std::ptrdiff_t digitCount = q - digits;
-        if (digitCount == 0 || digitCount > 9 || q >= end) break;
-        const char ender = PLAIN_VALUE_END[static_cast<unsigned char>(*q)];
-        if (ender != ' ' && ender != ',' && ender != '\n') break;
+        const char ender = INTEGER_END[static_cast<unsigned char>(*q)];
+        if (ender == '\0') break;
         const auto value = static_cast<std::int32_t>(magnitude);
-        storeBytes(first + k * stride, negative ? -value : value);
+        storeBytes(element, negative ? -value : value);
         if (ender == '\n') {
             // A line end counts as a blank and finishes its record, so that
-            // the statement's end does not skip it again; the values after
-            // it are taken one by one.
+            // the statement's end does not skip it again; the pass ends there.
             separator_ = ' ';
             recordDone_ = true;
             ahead_ = {};
@@ -222,7 +231,7 @@ void FreeFormatReader::scanValue(const ItemDescriptor& item, char* element) {
         if (valueLength_ > 0) storeValue(item, element);
         return;
     }
-    const std::string_view bytes = ahead_.empty() ? source_->bufferedBytes() : ahead_;
+    const std::string_view bytes = ahead_.empty() ? source_->bufferedBytesOfShortRecords() : ahead_;
     std::size_t from = 0;
     if (!bytes.empty() && takePlainValue(item, element, bytes, from)) return;
     scanBlocks(item, element, bytes, from);
@@ -418,14 +427,17 @@ void FreeFormatReader::transferItems(std::span<const ItemDescriptor> items) {
         // From one element to the next (a complex element is two components).
         const std::ptrdiff_t stride = item.step();
         char* const first = static_cast<char*>(item.address);
-        std::int32_t k = 0;
-        if (item.type == ElementType::integer && item.elementSize == 4)
-            k = takePlainIntegers(first, stride, item.count);
-        for (; k < item.count; ++k) {
+        const bool plainIntegers = item.type == ElementType::integer && item.elementSize == 4;
+        std::int32_t k = plainIntegers ? takePlainIntegers(first, stride, item.count) : 0;
+        while (k < item.count) {
             // After a slash, once its repeat is used up, every element left in
             // the statement keeps its value.
             if (separator_ == '/' && repeatLeft_ == 0) return;
             scanValue(item, first + k * stride);
+            ++k;
+            // The common values after it are taken in one pass again.
+            if (plainIntegers && k < item.count)
+                k += takePlainIntegers(first + k * stride, stride, item.count - k);
         }
     }
 }

@@ -29,6 +29,10 @@ public:
     // the first CR or LF. Empty when the source keeps no such buffer; the
     // reader then goes byte by byte.
     virtual std::string_view bufferedBytes();
+    // bufferedBytes() for a reader of records that are mostly short, such
+    // as rows of a few values: the check of a record's first byte is first
+    // made on the next few bytes, in place.
+    virtual std::string_view bufferedBytesOfShortRecords() { return bufferedBytes(); }
     // Moves past the first `count` bytes of bufferedBytes(), none of which
     // may be an LF (a record end is always taken with nextInputChar or
     // skipRestOfRecord). The bytes offered stay where they are until the

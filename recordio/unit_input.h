@@ -32,6 +32,10 @@ public:
     [[noreturn]] void raise(int errorNumber) override;
     // The rest of the buffer, refilled first when it is used up; never empty.
     std::string_view bufferedBytes() override {
+        const std::string_view ready = readyBytes();
+        return ready.empty() ? preparedBytes() : ready;
+    }
+    std::string_view bufferedBytesOfShortRecords() override {
         UnitEntry& e = *entry_;
         if (e.position > e.last || (e.atRecordStart && !shortLineStarts())) return preparedBytes();
         return {e.inBuffer.data() + e.position, static_cast<std::size_t>(e.last - e.position + 1)};
