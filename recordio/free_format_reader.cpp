@@ -44,9 +44,10 @@ std::ptrdiff_t shortDigitRun(const char* at, std::uint32_t& magnitude) {
     constexpr std::uint64_t ONES = 0x0101010101010101U;
     std::uint64_t word = 0;
     std::memcpy(&word, at, sizeof word);
-    // Digits become 0 to 9; any other byte gets its high bit set.
+    // Digits become 0 to 9, and the first other byte gets its high bit set
+    // (a carry out of it may mark the bytes after it too).
     const std::uint64_t d = word ^ (ONES * '0');
-    const std::uint64_t other = (((d & (ONES * 0x7FU)) + ONES * 0x76U) | d) & (ONES * 0x80U);
+    const std::uint64_t other = ((d + ONES * 0x76U) | d) & (ONES * 0x80U);
     if (other == 0) return 0;
     const int count = std::countr_zero(other) / 8;
     if (count == 0) return 0;
@@ -160,8 +161,9 @@ void FreeFormatReader::begin(InputSource& source) {
     return false;
 }
 
-std::int32_t FreeFormatReader::takePlainIntegers(char* first, std::ptrdiff_t stride,
-                                                std::int32_t count) {
+// Subtle: inlined into transferItems, so that a row costs one frame.
+[[gnu::always_inline]] inline std::int32_t FreeFormatReader::takePlainIntegers(
+    char* first, std::ptrdiff_t stride, std::int32_t count) {
     if (repeatLeft_ > 0 || separator_ == '/') return 0;
     const std::string_view bytes = ahead_.empty() ? source_->bufferedBytesOfShortRecords() : ahead_;
     const char* const begin = bytes.data();
@@ -428,16 +430,16 @@ void FreeFormatReader::transferItems(std::span<const ItemDescriptor> items) {
         const std::ptrdiff_t stride = item.step();
         char* const first = static_cast<char*>(item.address);
         const bool plainIntegers = item.type == ElementType::integer && item.elementSize == 4;
-        std::int32_t k = plainIntegers ? takePlainIntegers(first, stride, item.count) : 0;
-        while (k < item.count) {
+        for (std::int32_t k = 0; k < item.count; ++k) {
+            // The common values are taken in one pass, up to one that is not.
+            if (plainIntegers) {
+                k += takePlainIntegers(first + k * stride, stride, item.count - k);
+                if (k == item.count) break;
+            }
             // After a slash, once its repeat is used up, every element left in
             // the statement keeps its value.
             if (separator_ == '/' && repeatLeft_ == 0) return;
             scanValue(item, first + k * stride);
-            ++k;
-            // The common values after it are taken in one pass again.
-            if (plainIntegers && k < item.count)
-                k += takePlainIntegers(first + k * stride, stride, item.count - k);
         }
     }
 }
