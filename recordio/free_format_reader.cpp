@@ -39,7 +39,8 @@ constexpr auto PLAIN_VALUE_END = [] {
 // The run of one to seven digits at `at`, of which eight bytes may be
 // read, taken at once: its length, with its value in `magnitude`. 0 when
 // the run is empty or has eight digits or more.
-std::ptrdiff_t shortDigitRun(const char* at, std::uint32_t& magnitude) {
+[[gnu::always_inline]] inline std::ptrdiff_t shortDigitRun(const char* at,
+                                                           std::uint32_t& magnitude) {
     if constexpr (std::endian::native != std::endian::little) return 0;
     constexpr std::uint64_t ONES = 0x0101010101010101U;
     std::uint64_t word = 0;
@@ -174,15 +175,19 @@ void FreeFormatReader::begin(InputSource& source) {
     char* element = first;
     for (; k < count; ++k, element += stride) {
         const char* q = p;
-        while (q < end && static_cast<unsigned char>(*q) <= ' ' && (*q == ' ' || *q == TAB)) ++q;
-        if (q == end) break;
         bool negative = false;
-        if (static_cast<unsigned char>(*q) < '0' && (*q == '+' || *q == '-')) {
-            negative = *q == '-';
-            ++q;
-        }
         std::uint32_t magnitude = 0;
-        const std::ptrdiff_t shortRun = end - q >= 8 ? shortDigitRun(q, magnitude) : 0;
+        // Most values are a short run of digits right at the start.
+        std::ptrdiff_t shortRun = end - q >= 8 ? shortDigitRun(q, magnitude) : 0;
+        if (shortRun == 0) {
+            while (q < end && (*q == ' ' || *q == TAB)) ++q;
+            if (q == end) break;
+            if (static_cast<unsigned char>(*q) < '0' && (*q == '+' || *q == '-')) {
+                negative = *q == '-';
+                ++q;
+            }
+            shortRun = end - q >= 8 ? shortDigitRun(q, magnitude) : 0;
+        }
         if (shortRun > 0) {
             q += shortRun;
         } else {
