@@ -77,17 +77,6 @@ void storeBytes(char* element, T value) {
 
 }  // namespace
 
-void FreeFormatReader::begin(InputSource& source) {
-    source_ = &source;
-    ahead_ = {};
-    separator_ = ',';
-    repeatLeft_ = 0;
-    valueLength_ = 0;
-    scanState_ = ScanState::plain;
-    commaAt_ = -1;
-    recordDone_ = false;
-}
-
 // Subtle: inlined into scanValue, so that most values cost one frame.
 [[gnu::always_inline]] inline bool FreeFormatReader::takePlainValue(const ItemDescriptor& item,
                                                                    char* element,
@@ -447,12 +436,6 @@ void FreeFormatReader::transferItems(std::span<const ItemDescriptor> items) {
             scanValue(item, first + k * stride);
         }
     }
-}
-
-void FreeFormatReader::end() {
-    ahead_ = {};
-    if (!recordDone_) source_->skipRestOfRecord();
-    source_ = nullptr;
 }
 
 void FreeFormatReader::leaveRecord() {
