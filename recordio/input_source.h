@@ -32,7 +32,7 @@ public:
     // bufferedBytes() for a reader of records that are mostly short, such
     // as rows of a few values: the check of a record's first byte is first
     // made on the next few bytes, in place.
-    virtual std::string_view bufferedBytesOfShortRecords() { return bufferedBytes(); }
+    virtual std::string_view bufferedBytesOfShortRecords();
     // Moves past the first `count` bytes of bufferedBytes(), none of which
     // may be an LF (a record end is always taken with nextInputChar,
     // skipRestOfRecord or takeRecordEnd). The bytes offered stay where they
