@@ -2,6 +2,7 @@
 #include "recordio/free_format_reader.h"
 
 #include <array>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -35,23 +36,46 @@ constexpr auto PLAIN_VALUE_END = [] {
     return ends;
 }();
 
+// The run of one to seven digits at `at`, of which eight bytes may be
+// read, taken at once: its length, with its value in `magnitude`. 0 when
+// the run is empty or has eight digits or more.
+[[gnu::always_inline]] inline std::ptrdiff_t shortDigitRun(const char* at,
+                                                           std::uint32_t& magnitude) {
+    if constexpr (std::endian::native != std::endian::little) return 0;
+    constexpr std::uint64_t ONES = 0x0101010101010101U;
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    // Digits become 0 to 9, and the first other byte gets its high bit set
+    // (a carry out of it may mark the bytes after it too).
+    const std::uint64_t d = word ^ (ONES * '0');
+    const std::uint64_t other = ((d + ONES * 0x76U) | d) & (ONES * 0x80U);
+    if (other == 0) return 0;
+    const int count = std::countr_zero(other) / 8;
+    if (count == 0) return 0;
+    // The digits, the first one highest, moved up to the last ones of an
+    // eight-digit run with leading zeros: pairs, then fours, then all eight.
+    std::uint64_t v = d << (8 * (8 - count));
+    v = (v * (10 * 256 + 1)) >> 8 & 0x00FF00FF00FF00FFU;
+    v = (v * (100 * 65536 + 1)) >> 16 & 0x0000FFFF0000FFFFU;
+    v = (v * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32;
+    magnitude = static_cast<std::uint32_t>(v);
+    return count;
+}
+
+// The same for a value of a row of integers taken in one pass, which a
+// slash does not end.
+constexpr auto INTEGER_END = [] {
+    std::array<char, 256> ends = PLAIN_VALUE_END;
+    ends['/'] = '\0';
+    return ends;
+}();
+
 template <typename T>
 void storeBytes(char* element, T value) {
     std::memcpy(element, &value, sizeof value);
 }
 
 }  // namespace
-
-void FreeFormatReader::begin(InputSource& source) {
-    source_ = &source;
-    ahead_ = {};
-    separator_ = ',';
-    repeatLeft_ = 0;
-    valueLength_ = 0;
-    scanState_ = ScanState::plain;
-    commaAt_ = -1;
-    recordDone_ = false;
-}
 
 // Subtle: inlined into scanValue, so that most values cost one frame.
 [[gnu::always_inline]] inline bool FreeFormatReader::takePlainValue(const ItemDescriptor& item,
@@ -127,47 +151,61 @@ void FreeFormatReader::begin(InputSource& source) {
     return false;
 }
 
-std::int32_t FreeFormatReader::takePlainIntegers(char* first, std::ptrdiff_t stride,
-                                                std::int32_t count) {
+// Subtle: inlined into transferItems, so that a row costs one frame.
+[[gnu::always_inline]] inline std::int32_t FreeFormatReader::takePlainIntegers(
+    char* first, std::ptrdiff_t stride, std::int32_t count) {
     if (repeatLeft_ > 0 || separator_ == '/') return 0;
-    const std::string_view bytes = ahead_.empty() ? source_->bufferedBytes() : ahead_;
+    const std::string_view bytes = ahead_.empty() ? source_->bufferedBytesOfShortRecords() : ahead_;
     const char* const begin = bytes.data();
     const char* const end = begin + bytes.size();
     const char* p = begin;
     char separator = separator_;
     std::int32_t k = 0;
-    for (; k < count; ++k) {
+    char* element = first;
+    for (; k < count; ++k, element += stride) {
         const char* q = p;
-        while (q < end && (*q == ' ' || *q == TAB)) ++q;
         bool negative = false;
-        if (q < end && (*q == '+' || *q == '-')) {
-            negative = *q == '-';
-            ++q;
-        }
-        const char* const digits = q;
         std::uint32_t magnitude = 0;
-        for (; q < end && q - digits <= 9; ++q) {
-            const auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(*q) - '0');
-            if (digit > 9U) break;
-            magnitude = magnitude * 10U + digit;
+        // Most values are a short run of digits right at the start.
+        std::ptrdiff_t shortRun = end - q >= 8 ? shortDigitRun(q, magnitude) : 0;
+        if (shortRun == 0) {
+            while (q < end && (*q == ' ' || *q == TAB)) ++q;
+            if (q == end) break;
+            if (static_cast<unsigned char>(*q) < '0' && (*q == '+' || *q == '-')) {
+                negative = *q == '-';
+                ++q;
+            }
+            shortRun = end - q >= 8 ? shortDigitRun(q, magnitude) : 0;
+        }
+        if (shortRun > 0) {
+            q += shortRun;
+        } else {
+            const char* const digits = q;
+            for (; q < end && q - digits <= 9; ++q) {
+                const auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(*q) - '0');
+                if (digit > 9U) break;
+                magnitude = magnitude * 10U + digit;
+            }
+            const std::ptrdiff_t digitCount = q - digits;
+            if (digitCount == 0 || digitCount > 9 || q == end) break;
         }
         // One to nine digits, ended by a blank, TAB, comma or line end in
         // the block: anything else is left to the scan of one value.
-        const std::ptrdiff_t digitCount = q - digits;
-        if (digitCount == 0 || digitCount > 9 || q >= end) break;
-        const char ender = PLAIN_VALUE_END[static_cast<unsigned char>(*q)];
-        if (ender != ' ' && ender != ',' && ender != '\n') break;
+        const char ender = INTEGER_END[static_cast<unsigned char>(*q)];
+        if (ender == '\0') break;
         const auto value = static_cast<std::int32_t>(magnitude);
-        storeBytes(first + k * stride, negative ? -value : value);
+        storeBytes(element, negative ? -value : value);
         if (ender == '\n') {
             // A line end counts as a blank and finishes its record, so that
-            // the statement's end does not skip it again; the values after
-            // it are taken one by one.
+            // the statement's end does not skip it again; the pass ends there.
             separator_ = ' ';
             recordDone_ = true;
             ahead_ = {};
-            source_->takeBuffered(static_cast<std::size_t>(q - begin));
-            source_->skipRestOfRecord();
+            const auto taken = static_cast<std::size_t>(q - begin);
+            if (!source_->takeRecordEnd(taken)) {
+                source_->takeBuffered(taken);
+                source_->skipRestOfRecord();
+            }
             return k + 1;
         }
         separator = ender;
@@ -189,7 +227,7 @@ void FreeFormatReader::scanValue(const ItemDescriptor& item, char* element) {
         if (valueLength_ > 0) storeValue(item, element);
         return;
     }
-    const std::string_view bytes = ahead_.empty() ? source_->bufferedBytes() : ahead_;
+    const std::string_view bytes = ahead_.empty() ? source_->bufferedBytesOfShortRecords() : ahead_;
     std::size_t from = 0;
     if (!bytes.empty() && takePlainValue(item, element, bytes, from)) return;
     scanBlocks(item, element, bytes, from);
@@ -385,22 +423,19 @@ void FreeFormatReader::transferItems(std::span<const ItemDescriptor> items) {
         // From one element to the next (a complex element is two components).
         const std::ptrdiff_t stride = item.step();
         char* const first = static_cast<char*>(item.address);
-        std::int32_t k = 0;
-        if (item.type == ElementType::integer && item.elementSize == 4)
-            k = takePlainIntegers(first, stride, item.count);
-        for (; k < item.count; ++k) {
+        const bool plainIntegers = item.type == ElementType::integer && item.elementSize == 4;
+        for (std::int32_t k = 0; k < item.count; ++k) {
+            // The common values are taken in one pass, up to one that is not.
+            if (plainIntegers) {
+                k += takePlainIntegers(first + k * stride, stride, item.count - k);
+                if (k == item.count) break;
+            }
             // After a slash, once its repeat is used up, every element left in
             // the statement keeps its value.
             if (separator_ == '/' && repeatLeft_ == 0) return;
             scanValue(item, first + k * stride);
         }
     }
-}
-
-void FreeFormatReader::end() {
-    ahead_ = {};
-    if (!recordDone_) source_->skipRestOfRecord();
-    source_ = nullptr;
 }
 
 void FreeFormatReader::leaveRecord() {

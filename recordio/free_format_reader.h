@@ -26,7 +26,16 @@ public:
     enum class ScanState : std::uint8_t { plain, parenthesised, quoted };
 
     // Starts a READ statement on `source`: separator comma, no repeat pending.
-    void begin(InputSource& source);
+    void begin(InputSource& source) {
+        source_ = &source;
+        ahead_ = {};
+        separator_ = ',';
+        repeatLeft_ = 0;
+        valueLength_ = 0;
+        scanState_ = ScanState::plain;
+        commaAt_ = -1;
+        recordDone_ = false;
+    }
     // Reads values into the elements of `items`, in order. Items with a count
     // of 0 or less are passed over; after a slash no element takes a value.
     void transfer(std::span<const ItemDescriptor> items) {
@@ -40,7 +49,11 @@ public:
     }
     // The end of the list: the rest of the last record touched is skipped,
     // unless the last value ended at that record's end (already skipped).
-    void end();
+    void end() {
+        ahead_ = {};
+        if (!recordDone_) source_->skipRestOfRecord();
+        source_ = nullptr;
+    }
     // The text of the value under way, as far as it has been kept.
     std::string_view valueText() const {
         return {valueText_, static_cast<std::size_t>(valueLength_ > 0 ? valueLength_ : 0)};

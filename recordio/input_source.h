@@ -29,13 +29,23 @@ public:
     // the first CR or LF. Empty when the source keeps no such buffer; the
     // reader then goes byte by byte.
     virtual std::string_view bufferedBytes();
+    // bufferedBytes() for a reader of records that are mostly short, such
+    // as rows of a few values: the check of a record's first byte is first
+    // made on the next few bytes, in place.
+    virtual std::string_view bufferedBytesOfShortRecords();
     // Moves past the first `count` bytes of bufferedBytes(), none of which
-    // may be an LF (a record end is always taken with nextInputChar or
-    // skipRestOfRecord). The bytes offered stay where they are until the
-    // source is asked for anything but takeBuffered: a reader may take them
-    // a few at a time. While a statement is under way its reader is the
-    // source's only user.
+    // may be an LF (a record end is always taken with nextInputChar,
+    // skipRestOfRecord or takeRecordEnd). The bytes offered stay where they
+    // are until the source is asked for anything but takeBuffered: a reader
+    // may take them a few at a time. While a statement is under way its
+    // reader is the source's only user.
     virtual void takeBuffered(std::size_t count);
+    // Takes the first `count` bytes of bufferedBytes() and the record end
+    // right after them, when that end (an LF, or a CR and its LF) is among
+    // those bytes: as takeBuffered(count) and then skipRestOfRecord() take
+    // them. False, with nothing taken, otherwise (always for a source
+    // without a buffer).
+    virtual bool takeRecordEnd(std::size_t count);
     // The field under way begins at `at`, one of the bytes bufferedBytes()
     // offered, for the place its error reports name.
     virtual void markField(const char* at);

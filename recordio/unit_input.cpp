@@ -81,7 +81,9 @@ private:
 
 // Sources without a buffer of their own offer no bytes to scan in place.
 std::string_view InputSource::bufferedBytes() { return {}; }
+std::string_view InputSource::bufferedBytesOfShortRecords() { return bufferedBytes(); }
 void InputSource::takeBuffered(std::size_t) {}
+bool InputSource::takeRecordEnd(std::size_t) { return false; }
 void InputSource::markField(const char*) {}
 
 InputPlace UnitInput::endOfData() const {

@@ -1,8 +1,10 @@
 // The input side of one unit as the readers see it: refills, Ctrl-Z and NUL, giving bytes back.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "recordio/input_source.h"
@@ -33,6 +35,11 @@ public:
         const std::string_view ready = readyBytes();
         return ready.empty() ? preparedBytes() : ready;
     }
+    std::string_view bufferedBytesOfShortRecords() override {
+        UnitEntry& e = *entry_;
+        if (e.position > e.last || (e.atRecordStart && !shortLineStarts())) return preparedBytes();
+        return {e.inBuffer.data() + e.position, static_cast<std::size_t>(e.last - e.position + 1)};
+    }
     // The rest of the buffer if its next byte can be taken as it is; empty
     // when the buffer must be refilled or a record's first byte checked.
     std::string_view readyBytes() const {
@@ -42,6 +49,25 @@ public:
     }
     void takeBuffered(std::size_t count) override {
         entry_->position += static_cast<int>(count);
+    }
+    // Moves past `count` bytes and the LF, or CR LF, after them when these
+    // are in the buffer, as takeBuffered and skipRestOfRecord would.
+    bool takeRecordEnd(std::size_t count) override {
+        UnitEntry& e = *entry_;
+        // A typed line is dropped whole by skipRestOfRecord.
+        if (e.kind == UnitKind::console && e.isTerminal) return false;
+        const char* const buf = e.inBuffer.data();
+        int at = e.position + static_cast<int>(count);
+        if (at < e.last && buf[at] == '\r') ++at;
+        if (at > e.last || buf[at] != '\n') return false;
+        e.position = at + 1;
+        skippedDataLine_ = 0;
+        e.atRecordStart = true;
+        ++e.lines;
+        e.lineStartBefore = e.lineStart;
+        e.lineStart = e.takenBefore + static_cast<std::uint64_t>(e.position);
+        if (e.kind == UnitKind::console) e.lineOpen = false;
+        return true;
     }
     UnitEntry* entry() { return entry_; }
     void markField(const char* at) override {
@@ -76,6 +102,7 @@ public:
     void giveBack(std::string_view before, std::string_view bytes);
 
 private:
+    static constexpr char CTRL_Z = 26;
     // The place of the byte at `offset` of the bytes taken, on the line under way.
     InputPlace placeAt(std::uint64_t offset) const {
         return {entry_->lines + 1, offset - entry_->lineStart + 1};
@@ -89,6 +116,27 @@ private:
         if (e.atRecordStart) checkRecordStart();
     }
     void checkRecordStart();
+    // checkRecordStart for a record whose line end is among the next eight
+    // bytes of the buffer, made in place: true when the record may be read
+    // (it is then under way); false when checkRecordStart must decide.
+    bool shortLineStarts() {
+        UnitEntry& e = *entry_;
+        if constexpr (std::endian::native != std::endian::little) return false;
+        if (e.last - e.position < 7) return false;
+        const char* const at = e.inBuffer.data() + e.position;
+        std::uint64_t word = 0;
+        std::memcpy(&word, at, sizeof word);
+        constexpr std::uint64_t ONES = 0x0101010101010101U;
+        const std::uint64_t x = word ^ (ONES * '\n');
+        // The lowest high bit set marks the first LF.
+        const std::uint64_t lf = (x - ONES) & ~x & (ONES * 0x80U);
+        if (lf == 0) return false;
+        int k = std::countr_zero(lf) / 8;
+        if (k >= 1 && at[k - 1] == '\r') --k;
+        if (k >= 1 && at[k - 1] == CTRL_Z) return false;
+        e.atRecordStart = false;
+        return true;
+    }
     // Whether the line starting at the buffer's position, whose end is not
     // in the buffer, ends in Ctrl-Z: its end is looked for in what is held
     // and then read ahead (a file moves back afterwards; a pipe keeps what

@@ -61,6 +61,28 @@ struct EngineRun : peltovar::testing::LoggedRun {
         }
         logValues(values);
     }
+    // One free-format READ of a row of `count` integers, as one item (as a
+    // table's row is read) or one element per call; logs the values, and
+    // "+L" and the line whose data the READ's end skipped.
+    void readRow(int unit, int count, bool asOneItem) {
+        std::vector<std::int32_t> values(static_cast<std::size_t>(count), -1);
+        ReadEnd end;
+        try {
+            const ItemDescriptor row = ItemDescriptor::integer(values.data(), count);
+            for (int i = 0; i < (asOneItem ? 1 : count); ++i) {
+                const ItemDescriptor item =
+                    asOneItem ? row : ItemDescriptor::integer(&values[static_cast<std::size_t>(i)]);
+                if (i == 0) io->beginFreeRead(unit, {&item, 1});
+                else io->continueFreeRead({&item, 1});
+            }
+            end = io->endFreeRead();
+        } catch (const RunEnded&) {
+            logValues(values);
+            throw;
+        }
+        logValues(values);
+        if (end.skippedDataLine != 0) log += "+L" + std::to_string(end.skippedDataLine);
+    }
 };
 
 // Lines of `width` characters each ("0000...", "1111...") with LF, then a
@@ -293,6 +315,58 @@ TEST(RecordInput, RedirectedStandardInputAcrossTheEndsOfBlocks) {
             run.readIntegers(KEYBOARD, 1);
         });
         EXPECT_EQ(firstDifference("[][39 53 50][22 17 52][-1]" + CON_END, log), "");
+    }
+}
+
+struct RowCase {
+    const char* what;
+    std::string rows;  // from line 2, after the shifting line
+    int count;         // integers per row
+    int reads;
+    std::string expected;
+    bool endsTheInput = false;
+};
+
+// Rows read as one item take their values and their line ends in place
+// wherever the buffer's blocks end: the same values, the same data skipped,
+// the same end at a line ending in Ctrl-Z as one element per call.
+TEST(RecordInput, FreeFormatRowsAcrossTheEndsOfBlocks) {
+    const RowCase cases[] = {
+        {"rows", "127 885 51\r\n-7,+16 9\n12\t13 14\n", 3, 3, "[127 885 51][-7 16 9][12 13 14]"},
+        {"long values", "1234567 12345678 123456789\n-7654321,+87654321 1\n", 3, 2,
+         "[1234567 12345678 123456789][-7654321 87654321 1]"},
+        {"data after a row", "1 2 3\n4 5\n", 2, 2, "[1 2]+L2[4 5]"},
+        // A CR that ends a row's last value ends its record: the rest is
+        // passed over within the READ, not skipped at its end.
+        {"a CR before data", "1 2\r9\n3 4 5\n", 2, 2, "[1 2][3 4]+L3"},
+        {"a CR before blanks", "1 2\r \n3 4\r\r\n", 2, 2, "[1 2][3 4]"},
+        {"a row over two lines", "1\n2 3\n4 5 6\n", 3, 2, "[1 2 3][4 5 6]"},
+        {"a line ending in Ctrl-Z", "1 2\n3 4\x1a\r\n5 6\n", 2, 2, "[1 2][-1 -1]", true},
+        {"a line ending in Ctrl-Z and LF", "1 2\n3\x1a\n5 6\n", 2, 2, "[1 2][-1 -1]", true},
+    };
+    for (const RowCase& c : cases) {
+        for (const bool asOneItem : {true, false}) {
+            for (const bool file : {true, false}) {
+                // A data file's buffer holds 1,024 bytes, the console's 132.
+                const std::size_t from = file ? 1000 : 110;
+                for (std::size_t offset = from; offset <= from + 30; ++offset) {
+                    SCOPED_TRACE(std::string(c.what) + (asOneItem ? ", one item" : ", by element") +
+                                 (file ? ", file" : ", standard input") + ", rows from byte " +
+                                 std::to_string(offset));
+                    EngineRun run;
+                    const int unit = file ? 9 : KEYBOARD;
+                    if (file) run.addFile("data.txt", shiftedTo(offset) + c.rows);
+                    else run.platform.standardInput = shiftedTo(offset) + c.rows;
+                    std::string log = run([&](RecordIo& io) {
+                        if (file) io.openUnit(9, "data.txt", OpenStatus::OLD);
+                        run.readIntegers(unit, 0);
+                        for (int i = 0; i < c.reads; ++i) run.readRow(unit, c.count, asOneItem);
+                    });
+                    const std::string end = c.endsTheInput ? (file ? DATA_END : CON_END) : "";
+                    EXPECT_EQ(firstDifference("[]" + c.expected + end, log), "");
+                }
+            }
+        }
     }
 }
 
