@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -84,6 +85,16 @@ public:
             data[size] = '\r';
             data[size + 1] = '\n';
             fileOutput(entry, data, size + 2);
+        } else if (&entry == consoleOut_ && !consoleWrittenPerRecord_ && !leftOpen && !marks &&
+                   !entry.noAdvance && entry.lineOpen && size > 0 && data[0] == ' ' &&
+                   consoleOutputCount_ + size + 1 <= consoleOutput_.size()) {
+            // The usual record on a collected console: a new line, then its
+            // text after the carriage control, as writeRecordToUnit writes it.
+            char* out = consoleOutput_.data() + consoleOutputCount_;
+            out[0] = '\r';
+            out[1] = '\n';
+            std::memcpy(out + 2, data + 1, size - 1);
+            consoleOutputCount_ += size + 1;
         } else {
             writeRecordToUnit(entry, data, size, leftOpen, marks);
         }
