@@ -84,7 +84,15 @@ public:
         if (entry.kind == UnitKind::file && !leftOpen) {
             data[size] = '\r';
             data[size + 1] = '\n';
-            fileOutput(entry, data, size + 2);
+            const std::size_t count = static_cast<std::size_t>(entry.outCount);
+            if (entry.writeStarted && !entry.failed && count + size + 2 < entry.outBuffer.size()) {
+                // The usual record: it fits the buffer without filling it.
+                std::memcpy(entry.outBuffer.data() + count, data, size + 2);
+                entry.outCount += static_cast<int>(size + 2);
+                entry.bufferDirty = true;
+            } else {
+                fileOutput(entry, data, size + 2);
+            }
         } else if (&entry == consoleOut_ && !consoleWrittenPerRecord_ && !leftOpen && !marks &&
                    !entry.noAdvance && entry.lineOpen && size > 0 && data[0] == ' ' &&
                    consoleOutputCount_ + size + 1 <= consoleOutput_.size()) {
