@@ -23,17 +23,23 @@ void testRow(const FrequencyTable& table, const ComparisonDistribution& distribu
     result.columnCount = n;
 
     result.rowTotal = 0;
+    bool negative = false;
     for (std::int32_t j = 1; j <= n; ++j) {
         const std::int32_t frequency = table.at(row, j);
         result.rowTotal += frequency;
+        negative = negative || frequency < 0;
         result.observed[j - 1] = static_cast<double>(frequency);
     }
+    result.negativeFrequency = negative;
 
     const double total = static_cast<double>(result.rowTotal);
     result.chiSquare = 0.0;
+    std::int32_t undefined = 0;
     for (std::int32_t j = 0; j < n; ++j) {
         const double expected = distribution.probabilities[j] * total;
         result.expected[j] = expected;
+        // Zero, negative or not a number.
+        if (!(expected > 0.0) && undefined == 0) undefined = j + 1;
         // Subtle: an expected frequency of 0 gives an infinite residual (or
         // NaN for 0 observed), a negative one takes the root of a negative
         // number and gives NaN. All of this stays in IEEE arithmetic.
@@ -43,19 +49,8 @@ void testRow(const FrequencyTable& table, const ComparisonDistribution& distribu
         result.residualFlags[j] = flagResidual(residual);
     }
 
+    result.firstUndefinedColumn = undefined;
     result.chiSquareFlag = flagChiSquare(result.chiSquare, criticalValue05);
-}
-
-bool hasNegativeFrequency(const RowTestResult& result) {
-    for (std::int32_t j = 0; j < result.columnCount; ++j)
-        if (result.observed[j] < 0.0) return true;
-    return false;
-}
-
-std::int32_t firstUndefinedColumn(const RowTestResult& result) {
-    for (std::int32_t j = 0; j < result.columnCount; ++j)
-        if (!(result.expected[j] > 0.0)) return j + 1;
-    return 0;
 }
 
 }  // namespace peltovar

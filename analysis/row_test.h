@@ -37,6 +37,10 @@ struct RowTestResult {
     char chiSquareFlag = NO_FLAG;
     // The number of cells of the row last tested (the table's columns).
     std::int32_t columnCount = 0;
+    // Found while the row is tested: a frequency below zero; the first
+    // column (from 1) whose expected frequency is not positive, or 0.
+    bool negativeFrequency = false;
+    std::int32_t firstUndefinedColumn = 0;
 };
 
 // The flag of one residual: "#" when its absolute value is RESIDUAL_LIMIT or
@@ -60,11 +64,13 @@ void testRow(const FrequencyTable& table, const ComparisonDistribution& distribu
              double criticalValue05, std::int32_t row, RowTestResult& result);
 
 // Whether the row last tested has a frequency below zero.
-bool hasNegativeFrequency(const RowTestResult& result);
+inline bool hasNegativeFrequency(const RowTestResult& result) { return result.negativeFrequency; }
 
 // The first column (from 1) of the row last tested whose expected frequency
 // is not positive (zero, negative or not a number), or 0 when every one is
 // positive: only then are the row's residuals and chi-square defined.
-std::int32_t firstUndefinedColumn(const RowTestResult& result);
+inline std::int32_t firstUndefinedColumn(const RowTestResult& result) {
+    return result.firstUndefinedColumn;
+}
 
 }  // namespace peltovar
