@@ -346,24 +346,17 @@ FormattedWrite::ElementEdit FormattedWrite::elementEdit(ElementType type) {
 void FormattedWrite::putRealTextPairs(const char* a, std::int64_t stepA, const char* b,
                                       std::int64_t stepB, std::int32_t textLength,
                                       std::int32_t pairs) {
-    for (std::int32_t j = 0; j < pairs; ++j) {
-        const char* const value = a + j * stepA;
-        const DataDescriptor* d = interpreter_.next(*this);
-        if (d != nullptr && d->code == EDIT_F) [[likely]] {
-            placeField(editFixed(realElement(value, 8), d->w, d->d, interpreter_.scaleFactor(),
-                                 interpreter_.plusSigns(), fieldEnd(d->w)),
-                       d->w);
-        } else {
-            editRealBy(d, realElement(value, 8), value, 8);
-        }
-        const char* const text = b + j * stepB;
-        const DataDescriptor* t = interpreter_.next(*this);
-        if (t != nullptr && t->code == EDIT_A) [[likely]] {
-            const EditedField field = editText(text, textLength, t->w);
-            recordNext_ += field.leadingBlanks;
-            placeChars(field.text, field.length);
-        } else {
-            editTextBy(t, text, textLength);
+    for (std::int32_t j = 0; j < pairs;) {
+        putRealBy(interpreter_.next(*this), a + j * stepA);
+        putTextBy(interpreter_.next(*this), b + j * stepB, textLength);
+        ++j;
+        // The further passes of a group of the two, as in 6(F6.2,A), at once.
+        const DataDescriptor* d = nullptr;
+        const DataDescriptor* t = nullptr;
+        const std::int64_t passes = interpreter_.takePairPasses(pairs - j, d, t);
+        for (const std::int32_t last = j + static_cast<std::int32_t>(passes); j < last; ++j) {
+            putRealBy(d, a + j * stepA);
+            putTextBy(t, b + j * stepB, textLength);
         }
     }
 }

@@ -182,6 +182,30 @@ private:
     void editTextBy(const DataDescriptor* d, const char* text, std::int32_t length);
     void putRealTextPairs(const char* a, std::int64_t stepA, const char* b, std::int64_t stepB,
                           std::int32_t textLength, std::int32_t pairs);
+    // A double, and a text, by the descriptor handed out for it; the usual
+    // F and A fields edited here.
+    void putRealBy(const DataDescriptor* d, const char* value) {
+        if (d != nullptr && d->code == EDIT_F) [[likely]] {
+            double v;
+            std::memcpy(&v, value, 8);
+            placeField(editFixed(v, d->w, d->d, interpreter_.scaleFactor(), interpreter_.plusSigns(),
+                                 fieldEnd(d->w)),
+                       d->w);
+        } else {
+            double v;
+            std::memcpy(&v, value, 8);
+            editRealBy(d, v, value, 8);
+        }
+    }
+    void putTextBy(const DataDescriptor* t, const char* text, std::int32_t length) {
+        if (t != nullptr && t->code == EDIT_A) [[likely]] {
+            const EditedField field = editText(text, length, t->w);
+            recordNext_ += field.leadingBlanks;
+            placeChars(field.text, field.length);
+        } else {
+            editTextBy(t, text, length);
+        }
+    }
     void putRest(const ItemDescriptor& first, const ItemDescriptor& second, std::int32_t pairs);
     void editLogicalValue(const char* element, std::int32_t size);
     void placeHex(const void* bytes, std::int32_t size, std::int32_t w);

@@ -127,6 +127,20 @@ TEST(ArrayItems, GiveTheBytesOfTheirValuesWrittenOneAtATime) {
          {Pairs{{1.5, -3.25, 0.0, 4.0, 9.75, -0.5, 2.0}, "# !  #!"}}},
         {"(' ',I3,2(F6.2,A))", {std::int32_t{9}, Pairs{{1.5, 2.5}, "#"}}},
         {"(10(F5.1,A))", {Pairs{{1.5}, "abc"}}},
+        // The passes of a group of exactly two descriptors taken at once,
+        // and groups that are not such a group.
+        {"(4(F6.2,A3),I2)", {Pairs{{1.5, -2.0, 3.25, 4.0, 5.0}, "ab#!c"}, std::int32_t{7}}},
+        {"(2(2(F5.1,A)),I2)", {Pairs{{1.0, 2.0, 3.0, 4.0}, "wxyz"}, std::int32_t{3}}},
+        {"(3(E10.3,A))", {Pairs{{1.0, -2.0, 3.0}, "abc"}}},
+        {"(3(F6.2,1X,A))", {Pairs{{1.0, -2.0, 3.0}, "abc"}}},
+        {"(3(2F6.2,A))", {Pairs{{1.0, -2.0, 3.0, 4.0}, "abcd"}}},
+        {"(3(F6.2,I2))", {Pairs{{1.0, -2.0, 3.0}, "abc"}}},
+        {"(' ',F4.1,A,4(F6.2,I3))", {Pairs{{1.0, -2.0}, "ab"}}},
+        // Further lists that go on in the group where the last one left it.
+        {"(' ',5(F6.2,A)/)",
+         {Pairs{{1.0, 2.0}, "ab"}, Pairs{{3.0, 4.0}, "cd"}, Pairs{{5.0, 6.0, 7.0}, "efg"}}},
+        {"(' ',3(F6.2,A)/(' ',3(F6.2,A)/))",
+         {Pairs{{1.0, 2.0}, "ab"}, Pairs{{3.0, 4.0, 5.0}, "cde"}, Pairs{{6.0, 7.0}, "fg"}}},
         // A run that meets a descriptor of another type fails there.
         {"(2I3,F5.1)", {Ints{count(3)}}},
         {"(2F5.1,A)", {Reals{{1.0, 2.0, 3.0}}}},
