@@ -75,13 +75,22 @@ public:
                 pc_ = pc;
             }
         }
-        const FormatStep& s = steps_[pc_];
-        if (isDataDescriptor(s.code)) {
+        const FormatStep* s = &steps_[pc_];
+        if (s->code == LITERAL && isDataDescriptor(s[1].code)) {
+            // Literal text and then a descriptor, as most formats begin: the
+            // text is placed here, as the scan places it.
+            ++progress_;
+            idle_ = 0;
+            actions.literal(bytes_ + s->link, s->repeat);
+            ++pc_;
+            ++s;
+        }
+        if (isDataDescriptor(s->code)) {
             // The usual case: the next step is a descriptor.
             ++pc_;
             ++idle_;
-            inHand_ = &s.descriptor;
-            passesLeft_ = s.repeat;
+            inHand_ = &s->descriptor;
+            passesLeft_ = s->repeat;
             ++progress_;
             return inHand_;
         }
