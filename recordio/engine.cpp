@@ -80,6 +80,11 @@ void RecordIoEngine::beginCopies(int source, std::span<const int> targets) {
 void RecordIoEngine::endCopies() {
     copying_ = false;
     for (UnitEntry* target : copies_.direct) {
+        if (!units_.releaseWrites(*target)) {
+            // Nothing to write out: the held records join the buffer.
+            units_.releaseOutput(*target);
+            continue;
+        }
         startStatement<CopyWrite>(*target).release();
         finishStatement();
     }

@@ -114,6 +114,8 @@ public:
     // (in full buffers), or until the run ends first, which drops them.
     void holdOutput(UnitEntry& entry);
     void releaseOutput(UnitEntry& entry);
+    // Whether releaseOutput writes anything out (and so may fail).
+    bool releaseWrites(const UnitEntry& entry) const { return !entry.outputHeldOver.empty(); }
     // Writes raw bytes to standard output (console output is collected and
     // written out before reads and at the end) or to another handle.
     void consoleBytes(const char* data, std::size_t size);
