@@ -110,22 +110,17 @@ void BM_FreeFormatReaderRowInPlace(benchmark::State& state) {
 }
 BENCHMARK(BM_FreeFormatReaderRowInPlace)->ArgName("oneItem")->Arg(0)->Arg(1);
 
-// One READ statement of a table row through the engine, the cells passed one
-// element per call as the table reader passes them.
-template <typename Begin, typename Continue, typename End>
-void readRows(benchmark::State& state, bench::CyclingPlatform& platform, Begin begin,
-              Continue next, End end) {
+// One READ statement of a table row through the engine, the cells passed as
+// one item, as the table reader passes them.
+template <typename Begin, typename End>
+void readRows(benchmark::State& state, bench::CyclingPlatform& platform, Begin begin, End end) {
     std::int32_t row[COLUMNS] = {};
     try {
         RecordIo io(platform);
         io.openUnit(DATA_UNIT_NUMBER, "TABLE.DAT", OpenStatus::OLD);
         for (auto _ : state) {
-            ItemDescriptor first = ItemDescriptor::integer(&row[0]);
-            begin(io, first);
-            for (int j = 1; j < COLUMNS; ++j) {
-                ItemDescriptor cell = ItemDescriptor::integer(&row[j]);
-                next(io, cell);
-            }
+            ItemDescriptor cells = ItemDescriptor::integer(row, COLUMNS);
+            begin(io, cells);
             end(io);
             benchmark::DoNotOptimize(row);
         }
@@ -140,7 +135,6 @@ void BM_FreeReadRowFromFile(benchmark::State& state) {
     readRows(
         state, platform,
         [](RecordIo& io, ItemDescriptor& item) { io.beginFreeRead(DATA_UNIT_NUMBER, {&item, 1}); },
-        [](RecordIo& io, ItemDescriptor& item) { io.continueFreeRead({&item, 1}); },
         [](RecordIo& io) { io.endFreeRead(); });
 }
 BENCHMARK(BM_FreeReadRowFromFile);
@@ -148,8 +142,8 @@ BENCHMARK(BM_FreeReadRowFromFile);
 // The data format as the job holds it: 40 characters, blank-padded.
 const std::string ROW_FORMAT = std::string("(20I6)") + std::string(34, ' ');
 
-// Argument: 1 compiles the format before every row, as the table reader does;
-// 0 compiles it once.
+// Argument: 1 compiles the format before every row; 0 compiles it once, as
+// the table reader does.
 void BM_FormattedReadRowFromFile(benchmark::State& state) {
     bench::CyclingPlatform platform("TABLE.DAT", rows(bench::fixedFieldRow));
     std::vector<std::uint8_t> program;
@@ -161,7 +155,6 @@ void BM_FormattedReadRowFromFile(benchmark::State& state) {
             if (compileEachRow) compileFormat(ROW_FORMAT, program);
             io.beginFormattedRead(DATA_UNIT_NUMBER, program, {&item, 1});
         },
-        [](RecordIo& io, ItemDescriptor& item) { io.continueFormattedRead({&item, 1}); },
         [](RecordIo& io) { io.endFormattedRead(); });
     state.SetLabel(compileEachRow ? "compiled every row" : "compiled once");
 }
