@@ -60,7 +60,9 @@ void UnitTable::flushFileBuffer(UnitEntry& entry) {
     }
 }
 
-void UnitTable::fileOutput(UnitEntry& entry, const char* data, std::size_t size) {
+// fileOutput for bytes that start the file's writing, fill its buffer or
+// come after a failure.
+void UnitTable::fileOutputSlowly(UnitEntry& entry, const char* data, std::size_t size) {
     if (entry.failed) return;
     if (!entry.writeStarted) {
         int error = 0;

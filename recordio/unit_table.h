@@ -84,15 +84,7 @@ public:
         if (entry.kind == UnitKind::file && !leftOpen) {
             data[size] = '\r';
             data[size + 1] = '\n';
-            const std::size_t count = static_cast<std::size_t>(entry.outCount);
-            if (entry.writeStarted && !entry.failed && count + size + 2 < entry.outBuffer.size()) {
-                // The usual record: it fits the buffer without filling it.
-                std::memcpy(entry.outBuffer.data() + count, data, size + 2);
-                entry.outCount += static_cast<int>(size + 2);
-                entry.bufferDirty = true;
-            } else {
-                fileOutput(entry, data, size + 2);
-            }
+            fileOutput(entry, data, size + 2);
         } else if (&entry == consoleOut_ && !consoleWrittenPerRecord_ && !leftOpen && !marks &&
                    !entry.noAdvance && entry.lineOpen && size > 0 && data[0] == ' ' &&
                    consoleOutputCount_ + size + 1 <= consoleOutput_.size()) {
@@ -108,7 +100,18 @@ public:
         }
     }
     // Bytes for a file's buffer, written out as it fills.
-    void fileOutput(UnitEntry& entry, const char* data, std::size_t size);
+    void fileOutput(UnitEntry& entry, const char* data, std::size_t size) {
+        const auto count = static_cast<std::size_t>(entry.outCount);
+        if (size > 0 && entry.writeStarted && !entry.failed && count + size < entry.outBuffer.size()) {
+            // The usual bytes: they fit the buffer without filling it.
+            std::memcpy(entry.outBuffer.data() + count, data, size);
+            entry.outCount += static_cast<int>(size);
+            entry.bufferDirty = true;
+            return;
+        }
+        fileOutputSlowly(entry, data, size);
+    }
+    void fileOutputSlowly(UnitEntry& entry, const char* data, std::size_t size);
     // The bytes given to a file from here on are held: nothing is written
     // out until releaseOutput, which writes them out as they would have been
     // (in full buffers), or until the run ends first, which drops them.
