@@ -92,7 +92,9 @@ private:
     // The tag of an OPEN while it opens its unit, else that of the statement
     // under way; between statements, the last one's unit name stays.
     ReportTag reportTag() const {
-        if (opening_) return {StatementKind::open, openName_, openHint_.empty() ? nullptr : &openHint_};
+        if (opening_) {
+            return {StatementKind::open, openName_, openHint_.empty() ? nullptr : &openHint_};
+        }
         if (underWay_) return underWay_->reportTag();
         return {StatementKind::none, *lastUnitName_};
     }

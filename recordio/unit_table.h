@@ -102,7 +102,8 @@ public:
     // Bytes for a file's buffer, written out as it fills.
     void fileOutput(UnitEntry& entry, const char* data, std::size_t size) {
         const auto count = static_cast<std::size_t>(entry.outCount);
-        if (size > 0 && entry.writeStarted && !entry.failed && count + size < entry.outBuffer.size()) {
+        if (size > 0 && entry.writeStarted && !entry.failed &&
+            count + size < entry.outBuffer.size()) {
             // The usual bytes: they fit the buffer without filling it.
             std::memcpy(entry.outBuffer.data() + count, data, size);
             entry.outCount += static_cast<int>(size);

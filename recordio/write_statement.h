@@ -188,8 +188,8 @@ private:
         if (d != nullptr && d->code == EDIT_F) [[likely]] {
             double v;
             std::memcpy(&v, value, 8);
-            placeField(editFixed(v, d->w, d->d, interpreter_.scaleFactor(), interpreter_.plusSigns(),
-                                 fieldEnd(d->w)),
+            placeField(editFixed(v, d->w, d->d, interpreter_.scaleFactor(),
+                                 interpreter_.plusSigns(), fieldEnd(d->w)),
                        d->w);
         } else {
             double v;
