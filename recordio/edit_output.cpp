@@ -9,18 +9,14 @@
 #include "recordio/invariant.h"
 
 namespace peltovar {
-namespace {
 
-// The digit pairs "00" to "99".
-constexpr std::array<char, 200> makeDigitPairs() {
-    std::array<char, 200> pairs{};
-    for (int i = 0; i < 100; ++i) {
-        pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
-        pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
-    }
-    return pairs;
-}
-constexpr std::array<char, 200> DIGIT_PAIRS = makeDigitPairs();
+using editing::asteriskField;
+using editing::DIGIT_PAIRS;
+using editing::layoutFixedShort;
+using editing::POWERS_OF_TEN_32;
+using editing::writeDigitsBefore;
+
+namespace {
 
 // Writes the lowest `count` decimal digits of v (zeros once v runs out) so
 // that they end at `end`.
@@ -34,25 +30,6 @@ void writeDigitsEndingAt(char* end, std::uint64_t v, std::int64_t count) {
     if (count == 1) end[-1] = static_cast<char>('0' + v % 10);
 }
 
-// Writes the decimal digits of v (at least one: "0" for 0) so that they end
-// at `end`, by pairs from the right, and returns where they start.
-template <typename Unsigned>
-inline char* writeDigitsBefore(char* end, Unsigned v) {
-    while (v >= 100) {
-        const Unsigned rest = v / 100;
-        end -= 2;
-        std::memcpy(end, &DIGIT_PAIRS[std::size_t{v - rest * 100} * 2], 2);
-        v = rest;
-    }
-    if (v >= 10) {
-        end -= 2;
-        std::memcpy(end, &DIGIT_PAIRS[std::size_t{v} * 2], 2);
-        return end;
-    }
-    *--end = static_cast<char>('0' + v);
-    return end;
-}
-
 // The number of decimal digits of v; none for 0.
 int digitCount(std::uint64_t v) {
     int count = 0;
@@ -60,7 +37,6 @@ int digitCount(std::uint64_t v) {
     return count;
 }
 
-constexpr std::array<std::uint32_t, 10> POWERS_OF_TEN_32 = powersOf<std::uint32_t, 10>(10);
 
 // The number of decimal digits of v (none for 0), from its bit length.
 inline int digitCount32(std::uint32_t v) {
@@ -68,11 +44,6 @@ inline int digitCount32(std::uint32_t v) {
     return guess + (v >= POWERS_OF_TEN_32[static_cast<std::size_t>(guess)] ? 1 : 0);
 }
 
-EditedField asteriskField() {
-    EditedField field;
-    field.length = -1;
-    return field;
-}
 
 // A field of `length` characters at `text`, right-justified in w columns, or
 // asterisks when it is longer than w.
@@ -140,52 +111,6 @@ EditedField editNotFinite(const RoundedDigits& digits, std::int64_t w, bool plus
     return justify(out, length, w);
 }
 
-// The F layout's first branch, the usual field: m * 10^-d for d from 0 to 4
-// and m below 2^32 (digits rounded at the field's last place). Whether it
-// fits first, then the decimals, the point, the digits before it and the
-// sign, right to left, each within the text.
-[[gnu::always_inline]] inline EditedField layoutFixedShort(std::uint32_t m, std::uint32_t d,
-                                                          bool negative, bool plusSigns,
-                                                          std::int64_t w, char* end) {
-    const std::uint32_t unit = POWERS_OF_TEN_32[d];
-    const std::uint32_t whole = m / unit;
-    const std::uint32_t decimals = m - whole * unit;
-    const bool minus = negative && m != 0;
-    const int signLength = static_cast<int>(minus) | static_cast<int>(plusSigns);
-    // The digits before the point, a single "0" only in a field with no digit
-    // at all, must fit in the columns the sign, the point and the decimals
-    // leave. (Setting the lowest bit of `whole` changes no digit count.)
-    const std::uint32_t shown = whole | static_cast<std::uint32_t>(d == 0);
-    const std::int64_t room = w - 1 - d - signLength;
-    if (room < 10 && (room < 0 || shown >= POWERS_OF_TEN_32[static_cast<std::size_t>(room)]))
-        [[unlikely]] return asteriskField();
-    switch (d) {
-    case 4:
-    case 3: {
-        const std::uint32_t high = decimals / 100;
-        if (d == 4) {
-            std::memcpy(end - 4, &DIGIT_PAIRS[std::size_t{high} * 2], 2);
-        } else {
-            end[-3] = static_cast<char>('0' + high);
-        }
-        std::memcpy(end - 2, &DIGIT_PAIRS[std::size_t{decimals - high * 100} * 2], 2);
-        break;
-    }
-    case 2: std::memcpy(end - 2, &DIGIT_PAIRS[std::size_t{decimals} * 2], 2); break;
-    case 1: end[-1] = static_cast<char>('0' + decimals); break;
-    default: break;
-    }
-    char* start = end - 1 - d;
-    *start = '.';
-    if (shown != 0) start = writeDigitsBefore(start, whole);
-    if (signLength != 0) *--start = minus ? '-' : '+';
-    const std::int64_t length = end - start;
-    EditedField field;
-    field.leadingBlanks = static_cast<std::int32_t>(w - length);
-    field.text = start;
-    field.length = static_cast<std::int32_t>(length);
-    return field;
-}
 
 // The F layout: digits rounded at the field's last place (or before it) in w
 // columns with d decimals under scale factor p; the usual field by its first
@@ -275,10 +200,10 @@ DigitRequest exponentRequest(std::int64_t d, std::int64_t k) {
     return DigitRequest{false, std::clamp<std::int64_t>(significant, 1, SIGNIFICANT_DIGITS)};
 }
 
-// I editing of any field: the digits right to left, zeros in front up to m,
-// then the sign.
-[[gnu::noinline]] EditedField layoutInteger(std::int32_t value, std::int32_t w, std::int32_t m,
-                                            bool plusSigns, char* end) {
+}  // namespace
+
+EditedField editIntegerOfAny(std::int32_t value, std::int32_t w, std::int32_t m, bool plusSigns,
+                             char* end) {
     if (m > FIELD_SCRATCH_SIZE) return asteriskField();
     const std::uint32_t magnitude =
         value < 0 ? 0U - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
@@ -293,53 +218,10 @@ DigitRequest exponentRequest(std::int64_t d, std::int64_t k) {
     return justify(end - length, length, w);
 }
 
-// F editing of any value and field (see editFixed).
-[[gnu::noinline]] EditedField layoutFixedOfAny(double value, std::int32_t w, std::int32_t d,
-                                               std::int32_t scale, bool plusSigns, char* end,
-                                               DigitRoute route) {
+EditedField editFixedOfAny(double value, std::int32_t w, std::int32_t d, std::int32_t scale,
+                           bool plusSigns, char* end, DigitRoute route) {
     const DigitRequest request{true, std::int64_t{std::max(d, 0)} + scale};
     return layoutFixed(generateDigits(value, request, route), w, d, scale, plusSigns, end);
-}
-
-}  // namespace
-
-EditedField editInteger(std::int32_t value, std::int32_t w, std::int32_t m, bool plusSigns,
-                        char* end) {
-    if (static_cast<std::uint32_t>(value) < 10000 && m == 1) [[likely]] {
-        // The usual field first, Iw of 0 to 9999, with a sign only under plus
-        // signs; any other is kept out of line, so that this one saves no
-        // registers.
-        const auto v = static_cast<std::uint32_t>(value);
-        const int length = (v < 10 ? 1 : v < 100 ? 2 : v < 1000 ? 3 : 4) + (plusSigns ? 1 : 0);
-        if (length > w) [[unlikely]]
-            return asteriskField();
-        char* start = writeDigitsBefore(end, v);
-        if (plusSigns) [[unlikely]]
-            *--start = '+';
-        EditedField field;
-        field.leadingBlanks = w - length;
-        field.text = start;
-        field.length = length;
-        return field;
-    }
-    return layoutInteger(value, w, m, plusSigns, end);
-}
-
-EditedField editFixed(double value, std::int32_t w, std::int32_t d, std::int32_t scale,
-                      bool plusSigns, char* end, DigitRoute route) {
-    // The usual field first: the generator's first branch (its fast case)
-    // gives digits at the field's last place, below 2^28, which the F
-    // layout's first branch takes when there are at most 4 decimals. Subtle:
-    // both branches are taken straight from here, and everything else is one
-    // call out of line, so that the usual field saves no registers.
-    RoundedDigits digits;
-    const DigitRequest request{true, std::int64_t{d} + scale};
-    const bool shortField = static_cast<std::uint32_t>(d) < 5;
-    if (shortField && fieldFastCase(value, request, route, digits)) [[likely]] {
-        return layoutFixedShort(static_cast<std::uint32_t>(digits.n), static_cast<std::uint32_t>(d),
-                                digits.negative, plusSigns, w, end);
-    }
-    return layoutFixedOfAny(value, w, d, scale, plusSigns, end, route);
 }
 
 EditedField editExponent(double value, std::int32_t w, std::int32_t d, std::int32_t e,
