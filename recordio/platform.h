@@ -1,6 +1,7 @@
 // What the engine asks of the operating system: standard streams, files by name, the clock, the command line.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <string>
 
@@ -72,8 +73,13 @@ public:
     virtual bool terminalIsUtf8() = 0;
 
     // The number of the first signal that asked the run to end (interrupt,
-    // terminate, hang-up), or 0.
-    virtual int pendingSignal() { return 0; }
+    // terminate, hang-up), or 0. It is kept in the word pendingSignalWord()
+    // points to, which a statement looks at as it begins, without a call.
+    int pendingSignal() { return *pendingSignalWord(); }
+    virtual const volatile std::sig_atomic_t* pendingSignalWord() {
+        static const volatile std::sig_atomic_t none = 0;
+        return &none;
+    }
 
     // Command-line arguments after the program's name, numbered from 1.
     virtual int argumentCount() = 0;

@@ -88,7 +88,7 @@ PosixPlatform::PosixPlatform(int argc, char** argv) {
     // SIGQUIT keeps its default action: a core dump is what it asks for.
 }
 
-int PosixPlatform::pendingSignal() { return receivedSignal; }
+const volatile std::sig_atomic_t* PosixPlatform::pendingSignalWord() { return &receivedSignal; }
 
 bool PosixPlatform::isCharacterDevice(int handle) {
     struct stat st;

@@ -29,7 +29,7 @@ public:
     bool terminalIsUtf8() override;
     int argumentCount() override { return static_cast<int>(arguments_.size()); }
     std::string argument(int number) override;
-    int pendingSignal() override;
+    const volatile std::sig_atomic_t* pendingSignalWord() override;
 
 private:
     // Whether a read or write on the handle may wait: true for anything but

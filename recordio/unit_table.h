@@ -133,7 +133,7 @@ public:
     // Ends the run if a signal asked for it: the report, every unit written
     // out and closed, exit status 128 + the signal number.
     void checkInterrupt() {
-        const int signalNumber = platform_.pendingSignal();
+        const int signalNumber = *signalWord_;
         if (signalNumber != 0 && !ending_) [[unlikely]]
             endForSignal(signalNumber, statement_.reportTag());
     }
@@ -175,6 +175,7 @@ private:
     [[noreturn]] void endForSignal(int signalNumber, ReportTag tag);
 
     Platform& platform_;
+    const volatile std::sig_atomic_t* const signalWord_;
     const StatementUnderWay& statement_;
     std::unique_ptr<UnitEntry> consoleIn_;
     std::unique_ptr<UnitEntry> ownConsoleOut_;

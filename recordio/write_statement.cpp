@@ -35,12 +35,13 @@ void RecordWriter::placeCharsSlowly(const char* data, std::int64_t size, bool fr
 }
 
 void RecordWriter::placeAsterisks(std::int32_t w) {
-    static const char stars[] = "********************************";
-    for (std::int64_t left = w; left > 0;) {
-        std::int64_t n = std::min<std::int64_t>(left, 32);
-        placeChars(stars, n);
-        left -= n;
-    }
+    if (w <= 0) return;
+    const std::int64_t end = recordNext_ + w;
+    if (end > recordRoom_) growRecord(end);
+    std::memset(record_ + recordNext_, '*', static_cast<std::size_t>(w));
+    if (markLiterals_) markPlaced(recordNext_, w, false);
+    recordNext_ = end;
+    if (end > recordLength_) recordLength_ = end;
 }
 
 // Blanks the record again after it has been written (or after a statement

@@ -93,7 +93,18 @@ protected:
     // An edited field: its leading blanks are pending blanks, which over
     // characters already written (after a move left) leave them as they are;
     // its characters are copied unless they were edited in place.
-    void placeField(const EditedField& field, std::int32_t w) {
+    [[gnu::always_inline]] void placeField(const EditedField& field, std::int32_t w) {
+        // The usual field: edited in place, not empty, no literal marks kept.
+        const std::int64_t start = recordNext_ + field.leadingBlanks;
+        if (field.text == record_ + start && field.length > 0 && !markLiterals_) [[likely]] {
+            const std::int64_t end = start + field.length;
+            recordNext_ = end;
+            if (end > recordLength_) recordLength_ = end;
+            return;
+        }
+        placeFieldSlowly(field, w);
+    }
+    void placeFieldSlowly(const EditedField& field, std::int32_t w) {
         if (field.asterisks()) [[unlikely]] {
             placeAsterisks(w);
             return;

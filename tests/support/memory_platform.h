@@ -52,7 +52,7 @@ public:
     // The signal that asked the run to end; 0 for none. A signal given in
     // signalAtOutputFailure becomes pending when standard output fails, as if
     // it had ended a wait of that write.
-    int signalPending = 0;
+    volatile std::sig_atomic_t signalPending = 0;
     int signalAtOutputFailure = 0;
 
     bool isCharacterDevice(int handle) override;
@@ -68,7 +68,7 @@ public:
     FileIdentity handleIdentity(int handle) override;
     LocalDateTime localDateTime() override { return clock; }
     bool terminalIsUtf8() override { return utf8Locale; }
-    int pendingSignal() override { return signalPending; }
+    const volatile std::sig_atomic_t* pendingSignalWord() override { return &signalPending; }
     int argumentCount() override { return static_cast<int>(arguments.size()); }
     std::string argument(int number) override;
 
