@@ -25,9 +25,9 @@ bool setUpWorkingStorage(const JobSettings& settings, WorkingStorage& storage,
     std::int64_t rows = settings.rowCount;
     std::int64_t columns = settings.columnCount;
     storage.complete = obtain(storage.cells, rows * columns) &&
-                       obtain(storage.observed, columns) &&
+                       obtain(storage.observedAndResiduals, 2 * columns) &&
                        obtain(storage.probabilities, columns) &&
-                       obtain(storage.expected, columns) && obtain(storage.residuals, columns) &&
+                       obtain(storage.expected, columns) &&
                        obtain(storage.residualFlags, columns);
     if (!storage.complete) return false;
     table.rowCount = settings.rowCount;
@@ -35,9 +35,9 @@ bool setUpWorkingStorage(const JobSettings& settings, WorkingStorage& storage,
     table.cells = storage.cells.get();
     distribution.probabilities = storage.probabilities.get();
     distribution.count = settings.columnCount;
-    result.observed = storage.observed.get();
+    result.observed = storage.observedAndResiduals.get();
     result.expected = storage.expected.get();
-    result.residuals = storage.residuals.get();
+    result.residuals = result.observed + columns;
     result.residualFlags = storage.residualFlags.get();
     result.columnCount = settings.columnCount;
     return true;

@@ -17,18 +17,20 @@ using namespace peltovar::testing;
 
 namespace {
 
-// A result record with storage of its own.
+// A result record with storage of its own: the residuals after the observed
+// frequencies in one array, as the working storage keeps them.
 struct ResultBench {
-    ResultBench(std::int32_t row, double chiSquare, std::vector<double> observedValues,
-                std::vector<double> residualValues)
-        : observed(std::move(observedValues)), residuals(std::move(residualValues)) {
+    ResultBench(std::int32_t row, double chiSquare, const std::vector<double>& observed,
+                const std::vector<double>& residuals)
+        : values(observed) {
+        values.insert(values.end(), residuals.begin(), residuals.end());
         result.row = row;
         result.chiSquare = chiSquare;
-        result.observed = observed.data();
-        result.residuals = residuals.data();
+        result.observed = values.data();
+        result.residuals = values.data() + observed.size();
         result.columnCount = static_cast<std::int32_t>(observed.size());
     }
-    std::vector<double> observed, residuals;
+    std::vector<double> values;
     RowTestResult result;
 };
 
@@ -36,14 +38,14 @@ TEST(ReportResultsFile, RecordOfATestedRow) {
     // Distribution .25 .75, frequencies 10 and 6.
     double probabilities[] = {.25, .75};
     std::int32_t cells[] = {10, 6};
-    double observed[2], expected[2], residuals[2];
+    double observedAndResiduals[4], expected[2];
     char flags[2];
     const FrequencyTable table{1, 2, cells};
     const ComparisonDistribution distribution{probabilities, 2, 1.0, 0.0};
     RowTestResult result;
-    result.observed = observed;
+    result.observed = observedAndResiduals;
     result.expected = expected;
-    result.residuals = residuals;
+    result.residuals = observedAndResiduals + 2;
     result.residualFlags = flags;
     testRow(table, distribution, criticalValue(ALPHA_05, 1), 1, result);
 
