@@ -106,7 +106,6 @@ struct ConsoleKind {
     bool outputIsTerminal;
 };
 
-const ConsoleKind SHARED_TERMINAL = {"shared terminal", true, true};
 const ConsoleKind TWO_ENTRIES[] = {
     {"both redirected", false, false},
     {"input redirected", false, true},
