@@ -61,8 +61,10 @@ public:
 
     // The descriptor for the next item, or nullptr when the format offers
     // none (the end reached with reversion word 0): the item fails its type
-    // check. The descriptor stays valid until the next call.
-    const DataDescriptor* next(FormatActions& actions) {
+    // check. The descriptor stays valid until the next call. Inlined into
+    // each caller: a statement passes itself, a final class, so that the
+    // literal it places here is a direct call.
+    [[gnu::always_inline]] const DataDescriptor* next(FormatActions& actions) {
         if (--passesLeft_ > 0) return inHand_;
         if (steps_[pc_].code == GROUP_CLOSE && depth_ > 0) {
             // The end of a group's pass that moved the statement on: the next
