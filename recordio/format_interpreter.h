@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "recordio/format_program.h"
+#include "recordio/invariant.h"
 
 namespace peltovar {
 
@@ -62,9 +63,10 @@ public:
     // The descriptor for the next item, or nullptr when the format offers
     // none (the end reached with reversion word 0): the item fails its type
     // check. The descriptor stays valid until the next call. Inlined into
-    // each caller: a statement passes itself, a final class, so that the
-    // literal it places here is a direct call.
-    [[gnu::always_inline]] const DataDescriptor* next(FormatActions& actions) {
+    // each caller and, as the scan, instantiated for the actions it is
+    // given: a statement passes itself, so that its actions are direct calls.
+    template <class Actions>
+    [[gnu::always_inline]] const DataDescriptor* next(Actions& actions) {
         if (--passesLeft_ > 0) return inHand_;
         if (steps_[pc_].code == GROUP_CLOSE && depth_ > 0) {
             // The end of a group's pass that moved the statement on: the next
@@ -144,7 +146,13 @@ public:
 
     // The final scan at the end of the statement. Returns true when it met a
     // NO_ADVANCE, so that the open record is left open.
-    bool finalScan(FormatActions& actions);
+    template <class Actions>
+    bool finalScan(Actions& actions) {
+        if (passesLeft_ >= 2) return false;
+        bool noAdvance = false;
+        scan(actions, true, noAdvance);
+        return noAdvance;
+    }
 
     std::int32_t scaleFactor() const { return scale_; }
     bool plusSigns() const { return plusSigns_; }
@@ -153,12 +161,16 @@ public:
 
 private:
     enum class Stop { descriptor, colon, end };
-    Stop scan(FormatActions& actions, bool finalScan, bool& noAdvanceSeen);
+    // The control instructions up to the next descriptor, a colon of the
+    // final scan or the end.
+    template <class Actions>
+    Stop scan(Actions& actions, bool finalScan, bool& noAdvanceSeen);
     struct GroupEntry;
     // The end of a pass of the innermost open group `g`, `pc` after its
     // close: the group is left after its last pass, else the next pass
     // begins at the group's first step.
-    void endPass(GroupEntry& g, std::uint64_t progress, FormatActions& actions, std::size_t& pc) {
+    template <class Actions>
+    void endPass(GroupEntry& g, std::uint64_t progress, Actions& actions, std::size_t& pc) {
         if (--g.passes <= 0) {
             --depth_;
             return;
@@ -198,5 +210,126 @@ private:
     bool plusSigns_;
     bool blankZero_;
 };
+
+// Control instructions a statement may carry out without moving on (no
+// descriptor, literal or record end) before group passes that move nothing on
+// are cut short. Subtle: a group such as 2000000000(2000000000(TL1,2X)) would
+// otherwise spin for ages; every format that does real work stays far below
+// this. (Groups that only move right never get here: their passes are made
+// at once.)
+inline constexpr std::int64_t FORMAT_IDLE_LIMIT = std::int64_t{1} << 16;
+
+// The scan is instantiated for each kind of actions: a statement's own are
+// then direct calls.
+template <class Actions>
+FormatInterpreter::Stop FormatInterpreter::scan(Actions& actions, bool finalScan,
+                                                bool& noAdvanceSeen) {
+    int reversions = 0;
+    const FormatStep* const steps = steps_;
+    // The position and the counters are kept here during the scan and stored
+    // when it stops.
+    std::size_t pc = pc_;
+    std::int64_t idle = idle_;
+    std::uint64_t progress = progress_;
+    auto stop = [&](std::size_t at, Stop how) {
+        pc_ = at;
+        idle_ = idle;
+        progress_ = progress;
+        return how;
+    };
+    for (;;) {
+        ++idle;
+        const std::size_t at = pc++;
+        const FormatStep& s = steps[at];
+        const std::uint8_t code = s.code;
+        if (isDataDescriptor(code)) {
+            if (finalScan) return stop(at, Stop::descriptor);
+            inHand_ = &s.descriptor;
+            passesLeft_ = s.repeat;
+            ++progress;
+            return stop(pc, Stop::descriptor);
+        }
+        switch (code) {
+        case STEP_END: return stop(at, Stop::end);
+        case STEP_JUMP:
+            --idle;
+            pc = s.link;
+            break;
+        case LITERAL:
+            ++progress;
+            idle = 0;
+            actions.literal(bytes_ + s.link, s.repeat);
+            break;
+        case SCALE: scale_ = s.repeat; break;
+        case GROUP_OPEN:
+            if (depth_ >= MAX_GROUP_DEPTH + 1) actions.formatError(986);
+            groups_[depth_++] = GroupEntry{pc, s.repeat, progress, actions.tabPosition(), false};
+            break;
+        case GROUP_CLOSE:
+            if (depth_ > 0) {
+                GroupEntry& g = groups_[depth_ - 1];
+                if (g.passes > 1 && g.progressMark == progress) {
+                    // A pass that handed out nothing, placed nothing and ended no
+                    // record: every further pass does the same again.
+                    const std::int64_t passes = g.passes - 1;
+                    if (!g.leftOrAbsolute) {
+                        // Its only effect is a move right by the same distance
+                        // each pass: the remaining passes are made at once.
+                        std::int64_t step = actions.tabPosition() - g.startTab;
+                        if (step > 0) {
+                            constexpr std::int64_t CAP = INT64_MAX / 4;
+                            actions.tabAdvance(passes > CAP / step ? CAP : step * passes);
+                        }
+                        --depth_;
+                        break;
+                    }
+                    if (idle > FORMAT_IDLE_LIMIT) {
+                        --depth_;
+                        break;
+                    }
+                }
+                endPass(g, progress, actions, pc);
+            }
+            break;
+        case SLASH:
+            ++progress;
+            idle = 0;
+            actions.newRecord();
+            break;
+        case COLON:
+            if (finalScan) return stop(pc, Stop::colon);
+            break;
+        case SIGN_PLUS: plusSigns_ = true; break;
+        case SIGN_DEFAULT: plusSigns_ = false; break;
+        case BLANK_NULL: blankZero_ = false; break;
+        case BLANK_ZERO: blankZero_ = true; break;
+        case NO_ADVANCE:
+            if (finalScan) noAdvanceSeen = true;
+            break;
+        case TAB_TO:
+        case TAB_LEFT:
+            for (int i = 0; i < depth_; ++i) groups_[i].leftOrAbsolute = true;
+            if (code == TAB_TO) actions.tabTo(s.descriptor.w);
+            else actions.tabLeft(s.descriptor.w);
+            break;
+        case TAB_RIGHT: actions.tabRight(s.descriptor.w); break;
+        case FORMAT_END:
+            // The end stays where it is until reverted.
+            if (finalScan || !s.reverts) return stop(at, Stop::end);
+            // Subtle: a second reversion within one hand-out means the reverted
+            // part holds no data descriptor; stop instead of looping.
+            if (++reversions > 1) return stop(at, Stop::end);
+            ++progress;
+            actions.newRecord();
+            depth_ = 0;
+            pc = s.link;
+            break;
+        case FORMAT_ERROR:
+            if (s.link >= 980 && s.link <= 992) actions.formatError(6000 + static_cast<int>(s.link));
+            break;
+        default: PELTOVAR_ASSERT(false, "a decoded step has a code of the byte code");
+        }
+    }
+}
 
 }  // namespace peltovar
