@@ -67,9 +67,8 @@ bool namesDevice(std::string_view name) {
 
 UnitTable::UnitTable(Platform& platform, std::vector<std::string> fileNames,
                      const StatementUnderWay& statement)
-    : platform_(platform),
-      signalWord_(platform.pendingSignalWord()),
-      statement_(statement), fileNames_(std::move(fileNames)) {
+    : platform_(platform), signalWord_(platform.pendingSignalWord()), statement_(statement),
+      fileNames_(std::move(fileNames)) {
     consoleIn_ = std::make_unique<UnitEntry>();
     consoleIn_->fileName = "CON";
     consoleIn_->kind = UnitKind::console;
