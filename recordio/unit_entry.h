@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "recordio/byte_buffer.h"
 #include "recordio/platform.h"
 
 namespace peltovar {
@@ -66,7 +67,7 @@ struct UnitEntry {
     std::uint64_t fieldLine = 1;
     std::uint64_t fieldColumn = 1;
     // Output side.
-    std::vector<char> outBuffer;
+    ByteBuffer outBuffer;
     int outCount = 0;
     bool lineOpen = false;
     bool noAdvance = false;

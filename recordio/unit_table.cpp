@@ -97,7 +97,7 @@ UnitTable::UnitTable(Platform& platform, std::vector<std::string> fileNames,
         if (!identity->regular) *identity = {};
     }
     consoleWrittenPerRecord_ = stdoutIsTerminal_ && platform_.isTerminal(STDOUT_HANDLE);
-    consoleOutput_.resize(consoleWrittenPerRecord_ ? 4096 : 65536);
+    consoleOutput_.allocate(consoleWrittenPerRecord_ ? 4096 : 65536);
     translateConsole_ = consoleWrittenPerRecord_ && platform_.terminalIsUtf8();
 }
 
@@ -250,7 +250,7 @@ void UnitTable::openUnit(int unit, std::string name, OpenStatus status) {
         entry->writeStarted = !exists;
         entry->inBuffer.resize(FILE_BUFFER_SIZE);
         entry->held.reserve(FILE_BUFFER_SIZE);
-        entry->outBuffer.resize(FILE_BUFFER_SIZE);
+        entry->outBuffer.allocate(FILE_BUFFER_SIZE);
     }
     if (!freeSlot) {
         if (entry->handle > 2) platform_.closeFile(entry->handle);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "recordio/byte_buffer.h"
 #include "recordio/platform.h"
 #include "recordio/record_io.h"
 #include "recordio/unit_entry.h"
@@ -210,7 +211,7 @@ private:
     std::vector<std::string> stopWarnings_;
 
     // Console output collected for standard output.
-    std::vector<char> consoleOutput_;
+    ByteBuffer consoleOutput_;
     std::size_t consoleOutputCount_ = 0;
     // Why the console's output failed (the console's `failed`): lost (its
     // stream closed or its pipe broken), a full device, or a write given up
