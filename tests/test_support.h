@@ -45,6 +45,8 @@ std::string typedLines(const std::vector<std::string>& lines);
 // record.
 std::string textRecord(std::string_view text, std::size_t width = 80);
 std::string integerRecord(const std::vector<long long>& values);
+// The comma-separated fields of a line, as they stand (no quotes undone).
+std::vector<std::string> fieldsOf(const std::string& line);
 
 // The report of a run-time error on standard error, for a head such as
 // "F6416: OPEN(data.txt)".

@@ -90,16 +90,6 @@ std::vector<std::string> linesOf(const std::string& bytes) {
     return lines;
 }
 
-std::vector<std::string> fieldsOf(const std::string& line) {
-    std::vector<std::string> fields;
-    for (std::size_t at = 0;;) {
-        const std::size_t comma = line.find(',', at);
-        fields.push_back(line.substr(at, comma - at));
-        if (comma == std::string::npos) return fields;
-        at = comma + 1;
-    }
-}
-
 // One row as the listing's block layout shows it.
 struct ListedRow {
     int row = 0;

@@ -241,16 +241,6 @@ std::vector<std::string> completeLines(const std::string& bytes) {
     return lines;
 }
 
-std::vector<std::string> fieldsOf(const std::string& line) {
-    std::vector<std::string> fields;
-    for (std::size_t at = 0;;) {
-        const std::size_t comma = line.find(',', at);
-        fields.push_back(line.substr(at, comma - at));
-        if (comma == std::string::npos) return fields;
-        at = comma + 1;
-    }
-}
-
 class WithCsvTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(WithCsvTest, ChangesNothingElseAndHoldsALineForEveryResultsRecord) {
