@@ -142,12 +142,13 @@ void FormattedRead::appendColumns(const char* chars, std::size_t count) {
     // A comma is taken with the field; the CR or LF that ends the record is left in place.
     const std::size_t count = comma ? k + 1 : k;
     if (k < limit && !comma) inRecordEnded_ = true;
-    if (count == 0) return 0;
     if (newBlock) {
-        // The record's columns from here on are in the new block.
+        // The record's columns from here on are in the new block, also when
+        // its first byte is the record's line end.
         blockStartColumn_ = inMaxColumn_;
         refillsAtStart_ = unit_->refills;
     }
+    if (count == 0) return 0;
     // A short field is copied as one word: what lands beyond the record's
     // last column is never read.
     if (count <= 8 && bytes.size() >= 8 && inRecord_.size() >= static_cast<std::size_t>(inMaxColumn_) + 8)
