@@ -12,6 +12,7 @@
 #include "recordio/format_compiler.h"
 #include "tests/support/memory_platform.h"
 #include "recordio/record_io.h"
+#include "recordio/unit_entry.h"
 #include "tests/recordio/engine_run.h"
 #include "tests/test_support.h"
 
@@ -406,6 +407,57 @@ TEST(FormattedInput, AfterAMoveLeftFieldsTakeTheirWholeWidth) {
                                "comma delimiter disabled after left repositioning"));
     EXPECT_EQ(runIntegers("1 2" + std::string(1096, 'x') + "5\r\n", "(T1100,I1,T1,I3)", 2),
               "[5 12]");
+}
+
+// Where the record's block in the unit's buffer begins after a refill that
+// brings `k` of the record's characters and then its line end (k = 0: the
+// line end alone). After a move left, a comma in a numeric field is refused
+// before the block's first column and ends the field's text from there on.
+// A file's first block is its buffer's 1,024 bytes; a pipe's is what has
+// arrived, here the first 100 bytes.
+TEST(FormattedInput, ARecordsBlockBeginsAtEachRefillAlsoOneThatBringsOnlyItsLineEnd) {
+    for (const bool pipe : {false, true}) {
+        const std::size_t first = pipe ? 100 : FILE_BUFFER_SIZE;
+        const std::string refused =
+            report(pipe ? "F6408: READ(CON)" : "F6408: READ(data.txt)",
+                   "comma delimiter disabled after left repositioning");
+        for (const std::string lineEnd : {"\r\n", "\n"}) {
+            for (const std::size_t k : {0, 1, 2}) {
+                // The record's columns from 0; a comma in column c, when the
+                // record has one, read again after the second block came in.
+                for (std::size_t c = first - 2; c <= first + k; ++c) {
+                    std::string record(first + k, ' ');
+                    const bool comma = c < record.size();
+                    if (comma) record[c] = ',';
+                    SCOPED_TRACE(std::string(pipe ? "pipe" : "file") +
+                                 (lineEnd.size() == 2 ? " CR LF" : " LF") + ", k " +
+                                 std::to_string(k) + ", column " + std::to_string(c));
+                    peltovar::testing::LoggedRun run;
+                    const std::string data = record + lineEnd + "next\n";
+                    if (pipe) {
+                        run.platform.standardInput = data;
+                        run.platform.inputIsPipe = true;
+                        run.platform.inputBreaks = {first};
+                    } else {
+                        run.addFile("data.txt", data);
+                    }
+                    const std::string format = "(T" + std::to_string(first + 1) + ",I9,T" +
+                                               std::to_string(c + 1) + ",I1)";
+                    std::int32_t values[2] = {MARK, MARK};
+                    const std::string log = run([&](RecordIo& io) {
+                        if (!pipe) io.openUnit(9, "data.txt", OpenStatus::OLD);
+                        const ItemDescriptor item = ItemDescriptor::integer(values, 2);
+                        const FormatProgram program = run.format(format);
+                        io.beginFormattedRead(pipe ? 5 : 9, program, {&item, 1});
+                        io.endFormattedRead();
+                        run.logValues({values[0], values[1]}, MARK);
+                    });
+                    // The block begins at column `first`.
+                    EXPECT_EQ(log, comma && c < first ? refused : "[0 0]");
+                }
+            }
+        }
+    }
 }
 
 TEST(FormattedInput, ANoAdvanceFinishLeavesTheRestOfAFileRecordForTheNextRead) {
