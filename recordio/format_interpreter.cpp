@@ -24,10 +24,28 @@ void FormatInterpreter::begin(FormatProgram program) {
     inHand_ = nullptr;
     passesLeft_ = 0;
     depth_ = 0;
-    idle_ = 0;
     scale_ = 0;
     plusSigns_ = false;
     blankZero_ = false;
+}
+
+PassMoves FormatInterpreter::passMoves(std::size_t& pc) const {
+    PassMoves moves;
+    for (;;) {
+        const FormatStep& s = steps_[pc++];
+        switch (s.code) {
+        case GROUP_CLOSE: return moves;
+        case GROUP_OPEN:
+            // A group runs at least once.
+            moves.then(passMoves(pc).repeated(std::max(s.repeat, 1)));
+            break;
+        case STEP_JUMP: pc = s.link; break;
+        case TAB_TO: moves.toColumn = true; break;
+        case TAB_LEFT: moves.left(s.descriptor.w); break;
+        case TAB_RIGHT: moves.right(s.descriptor.w); break;
+        default: break;
+        }
+    }
 }
 
 }  // namespace peltovar

@@ -22,20 +22,58 @@ public:
     virtual void tabLeft(std::int32_t count) = 0;
     virtual void tabRight(std::int32_t count) = 0;
     // Where the next character of the record goes (or is read), and a move
-    // right by a count that may exceed 32 bits; used to make the remaining
-    // passes of a group that only moves right at once.
+    // to a position that may lie beyond 32 bits; used to make the remaining
+    // passes of a group that only moves at once.
     virtual std::int64_t tabPosition() { return 0; }
-    virtual void tabAdvance(std::int64_t) {}
+    virtual void tabPlace(std::int64_t) {}
     // A FORMAT_ERROR mark reached: raises run-time error 6000 + word; never returns.
     [[noreturn]] virtual void formatError(int number) = 0;
 };
 
-// The position `count` characters right of `from`, for tabAdvance: far beyond
-// the end of any record it is kept well inside 64 bits.
-inline std::int64_t advancedPosition(std::int64_t from, std::int64_t count) {
-    constexpr std::int64_t LIMIT = INT64_MAX / 4;
-    return std::min(from, LIMIT) + std::min(count, LIMIT);
-}
+// The moves of one pass of a group, added up: they take position p (counted
+// from 0) to max(floor, p + shift), floor being where they take position 0,
+// as a move left stops at the record's first column. Far beyond the end of
+// any record, positions and shifts are kept well inside 64 bits.
+struct PassMoves {
+    static constexpr std::int64_t LIMIT = INT64_MAX / 4;
+    std::int64_t floor = 0;
+    std::int64_t shift = 0;
+    // A move to a column (T): after it the pass ends at the same position
+    // wherever it began.
+    bool toColumn = false;
+
+    // TRn and nX; a count below 0 moves left, as the reader's TR does.
+    void right(std::int64_t n) {
+        if (n < 0) return left(-n);
+        floor = std::min(floor + n, LIMIT);
+        shift = std::min(shift + n, LIMIT);
+    }
+    // TLn: n columns left, not before the first.
+    void left(std::int64_t n) {
+        floor = std::max<std::int64_t>(0, floor - n);
+        shift = std::max(shift - n, -LIMIT);
+    }
+    // These moves, then `later`.
+    void then(const PassMoves& later) {
+        floor = later.from(floor);
+        shift = std::clamp(shift + later.shift, -LIMIT, LIMIT);
+        toColumn = toColumn || later.toColumn;
+    }
+    // The moves of `passes` (1 or more) passes one after another: a pass
+    // that moves right moves on by shift from the second pass on (each
+    // begins at or right of floor); one that moves left stops at floor.
+    PassMoves repeated(std::int64_t passes) const {
+        const std::int64_t magnitude = shift < 0 ? -shift : shift;
+        const std::int64_t total =
+            magnitude != 0 && passes > LIMIT / magnitude ? LIMIT : magnitude * passes;
+        PassMoves r = *this;
+        r.shift = shift < 0 ? -total : total;
+        if (shift > 0) r.floor = std::min(floor + (total - shift), LIMIT);
+        return r;
+    }
+    // Where the moves take position p.
+    std::int64_t from(std::int64_t p) const { return std::max(floor, std::min(p, LIMIT) + shift); }
+};
 
 // A decode area that keeps the bytes of the program decoded into it last:
 // while a statement's program has the same bytes, its steps are not decoded
@@ -73,7 +111,6 @@ public:
             // pass, or the step after the group.
             GroupEntry& g = groups_[depth_ - 1];
             if (g.progressMark != progress_ || g.passes <= 1) {
-                ++idle_;
                 std::size_t pc = pc_ + 1;
                 endPass(g, progress_, actions, pc);
                 pc_ = pc;
@@ -84,7 +121,6 @@ public:
             // Literal text and then a descriptor, as most formats begin: the
             // text is placed here, as the scan places it.
             ++progress_;
-            idle_ = 0;
             actions.literal(bytes_ + s->link, s->repeat);
             ++pc_;
             ++s;
@@ -92,7 +128,6 @@ public:
         if (isDataDescriptor(s->code)) {
             // The usual case: the next step is a descriptor.
             ++pc_;
-            ++idle_;
             inHand_ = &s->descriptor;
             passesLeft_ = s->repeat;
             ++progress_;
@@ -133,7 +168,6 @@ public:
         g.passes -= taken;
         progress_ += 2 * static_cast<std::uint64_t>(taken);
         g.progressMark = progress_ - 2;
-        idle_ += 3 * taken;
         first = &a.descriptor;
         second = &b.descriptor;
         return taken;
@@ -166,6 +200,10 @@ private:
     template <class Actions>
     Stop scan(Actions& actions, bool finalScan, bool& noAdvanceSeen);
     struct GroupEntry;
+    // The moves of one pass of the group whose first step is at `pc`, which
+    // is left after the group's close: for a pass that moved the statement
+    // on nowhere, so that its steps are moves, modes, colons and groups of them.
+    PassMoves passMoves(std::size_t& pc) const;
     // The end of a pass of the innermost open group `g`, `pc` after its
     // close: the group is left after its last pass, else the next pass
     // begins at the group's first step.
@@ -195,14 +233,11 @@ private:
         std::int64_t passes;
         std::uint64_t progressMark;  // progress_ when the current pass began
         std::int64_t startTab;       // the tab position when the current pass began
-        bool leftOrAbsolute;         // the pass has met a T or TL move
     };
     // Counts what moves a statement on: descriptors handed out, literals,
     // record ends. A group pass that moves nothing on only repeats its moves
     // and modes.
     std::uint64_t progress_ = 0;
-    // Control instructions carried out since the statement last moved on.
-    std::int64_t idle_;
     // Written as groups are entered (up to depth_), so left unset until then.
     GroupEntry groups_[MAX_GROUP_DEPTH + 1];
     int depth_;
@@ -210,14 +245,6 @@ private:
     bool plusSigns_;
     bool blankZero_;
 };
-
-// Control instructions a statement may carry out without moving on (no
-// descriptor, literal or record end) before group passes that move nothing on
-// are cut short. Subtle: a group such as 2000000000(2000000000(TL1,2X)) would
-// otherwise spin for ages; every format that does real work stays far below
-// this. (Groups that only move right never get here: their passes are made
-// at once.)
-inline constexpr std::int64_t FORMAT_IDLE_LIMIT = std::int64_t{1} << 16;
 
 // The scan is instantiated for each kind of actions: a statement's own are
 // then direct calls.
@@ -229,16 +256,13 @@ FormatInterpreter::Stop FormatInterpreter::scan(Actions& actions, bool finalScan
     // The position and the counters are kept here during the scan and stored
     // when it stops.
     std::size_t pc = pc_;
-    std::int64_t idle = idle_;
     std::uint64_t progress = progress_;
     auto stop = [&](std::size_t at, Stop how) {
         pc_ = at;
-        idle_ = idle;
         progress_ = progress;
         return how;
     };
     for (;;) {
-        ++idle;
         const std::size_t at = pc++;
         const FormatStep& s = steps[at];
         const std::uint8_t code = s.code;
@@ -252,38 +276,37 @@ FormatInterpreter::Stop FormatInterpreter::scan(Actions& actions, bool finalScan
         switch (code) {
         case STEP_END: return stop(at, Stop::end);
         case STEP_JUMP:
-            --idle;
             pc = s.link;
             break;
         case LITERAL:
             ++progress;
-            idle = 0;
             actions.literal(bytes_ + s.link, s.repeat);
             break;
         case SCALE: scale_ = s.repeat; break;
         case GROUP_OPEN:
             if (depth_ >= MAX_GROUP_DEPTH + 1) actions.formatError(986);
-            groups_[depth_++] = GroupEntry{pc, s.repeat, progress, actions.tabPosition(), false};
+            groups_[depth_++] = GroupEntry{pc, s.repeat, progress, actions.tabPosition()};
             break;
         case GROUP_CLOSE:
             if (depth_ > 0) {
                 GroupEntry& g = groups_[depth_ - 1];
                 if (g.passes > 1 && g.progressMark == progress) {
                     // A pass that handed out nothing, placed nothing and ended no
-                    // record: every further pass does the same again.
-                    const std::int64_t passes = g.passes - 1;
-                    if (!g.leftOrAbsolute) {
-                        // Its only effect is a move right by the same distance
-                        // each pass: the remaining passes are made at once.
-                        std::int64_t step = actions.tabPosition() - g.startTab;
-                        if (step > 0) {
-                            constexpr std::int64_t CAP = INT64_MAX / 4;
-                            actions.tabAdvance(passes > CAP / step ? CAP : step * passes);
-                        }
+                    // record: every further pass sets the same modes and makes
+                    // the same moves again. The passes left are made at once,
+                    // by their moves added up.
+                    std::size_t first = g.restart;
+                    const PassMoves moves = passMoves(first);
+                    const std::int64_t here = actions.tabPosition();
+                    if (!moves.toColumn) {
+                        const std::int64_t target = moves.repeated(g.passes - 1).from(here);
+                        if (target != here) actions.tabPlace(target);
                         --depth_;
                         break;
                     }
-                    if (idle > FORMAT_IDLE_LIMIT) {
+                    // After a move to a column each pass from the second on
+                    // ends where it began, and so do all after it.
+                    if (here == g.startTab) {
                         --depth_;
                         break;
                     }
@@ -293,7 +316,6 @@ FormatInterpreter::Stop FormatInterpreter::scan(Actions& actions, bool finalScan
             break;
         case SLASH:
             ++progress;
-            idle = 0;
             actions.newRecord();
             break;
         case COLON:
@@ -306,12 +328,8 @@ FormatInterpreter::Stop FormatInterpreter::scan(Actions& actions, bool finalScan
         case NO_ADVANCE:
             if (finalScan) noAdvanceSeen = true;
             break;
-        case TAB_TO:
-        case TAB_LEFT:
-            for (int i = 0; i < depth_; ++i) groups_[i].leftOrAbsolute = true;
-            if (code == TAB_TO) actions.tabTo(s.descriptor.w);
-            else actions.tabLeft(s.descriptor.w);
-            break;
+        case TAB_TO: actions.tabTo(s.descriptor.w); break;
+        case TAB_LEFT: actions.tabLeft(s.descriptor.w); break;
         case TAB_RIGHT: actions.tabRight(s.descriptor.w); break;
         case FORMAT_END:
             // The end stays where it is until reverted.

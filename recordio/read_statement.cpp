@@ -287,9 +287,8 @@ void FormattedRead::tabRight(std::int32_t count) {
 
 std::int64_t FormattedRead::tabPosition() { return inMovePending_ ? inTarget_ : inColumn_; }
 
-void FormattedRead::tabAdvance(std::int64_t count) {
-    if (count <= 0) return;
-    inTarget_ = advancedPosition(tabPosition(), count);
+void FormattedRead::tabPlace(std::int64_t position) {
+    inTarget_ = position;
     inMovePending_ = true;
 }
 

@@ -74,7 +74,7 @@ public:
     void tabLeft(std::int32_t count) override;
     void tabRight(std::int32_t count) override;
     std::int64_t tabPosition() override;
-    void tabAdvance(std::int64_t count) override;
+    void tabPlace(std::int64_t position) override;
     // An error of the format names the place it was met, not a field.
     [[noreturn]] void formatError(int number) override {
         fieldFrom_ = -1;

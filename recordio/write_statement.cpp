@@ -88,9 +88,7 @@ void RecordWriter::tabRight(std::int32_t count) { placeBlanks(count); }
 
 std::int64_t RecordWriter::tabPosition() { return recordNext_; }
 
-void RecordWriter::tabAdvance(std::int64_t count) {
-    if (count > 0) recordNext_ = advancedPosition(recordNext_, count);
-}
+void RecordWriter::tabPlace(std::int64_t position) { recordNext_ = position; }
 
 void FormattedWrite::editIntegerBy(const DataDescriptor* d, std::int32_t value, const void* bytes,
                                    std::int32_t size) {

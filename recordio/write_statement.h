@@ -37,7 +37,7 @@ public:
     void tabLeft(std::int32_t count) override;
     void tabRight(std::int32_t count) override;
     std::int64_t tabPosition() override;
-    void tabAdvance(std::int64_t count) override;
+    void tabPlace(std::int64_t position) override;
     [[noreturn]] void formatError(int number) override { runTimeError(number); }
 
 protected:

@@ -485,6 +485,24 @@ TEST(RecordShapes, Records) {
     EXPECT_EQ(records("(A, I3, \\)", {"ab", std::int32_t{5}}, 2), "[ab  5ab  5] (not ended)\n");
 }
 
+// A group of moves written r times writes as its passes written out, a move
+// left stopping at the first column, however many passes there are.
+TEST(RecordShapes, AGroupOfMovesWritesAsItsPassesWrittenOut) {
+    const std::vector<Item> items = {std::string("abcdefghijklmnopqrstuvwxyz"), std::string("XY")};
+    for (const char* const body :
+         {"TL1", "TR2,TL3", "TL3,TR2", "TL5,TR6", "2(TL2),TR1", "T4,TR1"}) {
+        for (const int passes : {2, 7, 30}) {
+            std::string written;
+            for (int i = 0; i < passes; ++i) written += std::string(",") + body;
+            const std::string grouped = "(A," + std::to_string(passes) + "(" + body + "),A)";
+            SCOPED_TRACE(grouped);
+            EXPECT_EQ(records(grouped, items), records("(A" + written + ",A)", items));
+        }
+    }
+    EXPECT_EQ(records("(A,2000000000(TL1),A)", items), "[XYcdefghijklmnopqrstuvwxyz]\n");
+    EXPECT_EQ(records("(A,2000000000(TR2,TL3),A)", items), "[XYcdefghijklmnopqrstuvwxyz]\n");
+}
+
 struct TypeCheckCase {
     const char* format;
     Item item;

@@ -68,6 +68,13 @@ struct EngineRun : peltovar::testing::LoggedRun {
     }
 };
 
+// A record of 32,010 columns, blank but for "    7    3" from column `at` (from 0).
+std::string marked(std::size_t at) {
+    std::string record(32010, ' ');
+    record.replace(at, 10, "    7    3");
+    return record + "\r\n";
+}
+
 std::string runIntegers(const std::string& data, const std::string& format, int count) {
     EngineRun run(data);
     return run([&](RecordIo&) { run.readIntegers(9, format, count); });
@@ -629,10 +636,47 @@ TEST(FormattedInput, RepeatedMoveGroups) {
         // element after the first reverts to the group and takes a new record.
         {"(2000000000(1X),I3)", "  5  6\n  7  8\n", 2, "[0 0]"},
         {"(2000000000(2000000000X),I3)", "  5\n", 1, "[0]"},
+        // Moves left too: every pass is made, a move left stopping at the
+        // first column.
+        {"(T32000,22000(TL1,BN),I5,I5)", marked(9999), 2, "[7 3]"},
+        {"(T32000,25000(TR2,TL3),I5,I5)", marked(6999), 2, "[7 3]"},
+        {"(T32000,21999(TL1),I5,I5)", marked(10000), 2, "[7 3]"},
+        {"(I5,2000000000(TL1),I5)", "    5    6\n", 2, "[5 5]"},
+        {"(I5,2000000000(2000000000(TL1,2X)),TL5,I5)", "    5    6\n", 2, "[5 0]"},
+        {"(I5,2000000000(TL3,TR2),I5)", "    5    6\n", 2, "[5 5]"},
+        {"(2000000000(TR3,T5,TR2),I2,I2)", "1234567890\n", 2, "[78 90]"},
+        {"(T8,2000000000(TL3,TR5),TL2000000000,TL2000000003,I2,I2)", "1234567890\n", 2,
+         "[56 78]"},
     };
     for (const RowCase& c : cases) {
         SCOPED_TRACE(c.format);
         EXPECT_EQ(runIntegers(c.data, c.format, c.count), c.expected);
+    }
+}
+
+// A group of moves and modes reads as its passes written out one after another.
+TEST(FormattedInput, AGroupOfMovesReadsAsItsPassesWrittenOut) {
+    std::string record;
+    for (int i = 0; i < 60; ++i) record += static_cast<char>('0' + i % 10);
+    record.replace(33, 4, " 1 2");
+    const char* const bodies[] = {
+        "TL1,BN",     "TR2,TL3",    "TL3,TR2",          "TL5,TR6",    "TR1,TL1",
+        "TL1,2X",     "2(TL1),TR1", "3(TR2,TL3),TR1",   "T5,TR2",     "TR3,T10,TL1",
+        "TL40,TR7",   "BZ,TL2,SP",  "2(TL2,T9)",        "TR4,2(TL3)", "BN,2(BZ,TR1),TL3",
+        "2(TL5,TR6)", "TL9,3(TL4,TR5)", "2(3(TL2,TR3),TL7)"};
+    for (const char* const body : bodies) {
+        for (const char* const start : {"T1", "T4", "T36", "T40,TL1"}) {
+            for (const int passes : {1, 2, 3, 7, 25}) {
+                std::string written;
+                for (int i = 0; i < passes; ++i) written += std::string(",") + body;
+                const std::string grouped = "(" + std::string(start) + "," +
+                                            std::to_string(passes) + "(" + body + "),I2,I2)";
+                SCOPED_TRACE(grouped);
+                EXPECT_EQ(runIntegers(record + "\n", grouped, 2),
+                          runIntegers(record + "\n", "(" + std::string(start) + written + ",I2,I2)",
+                                      2));
+            }
+        }
     }
 }
 
