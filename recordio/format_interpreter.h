@@ -201,8 +201,9 @@ private:
     Stop scan(Actions& actions, bool finalScan, bool& noAdvanceSeen);
     struct GroupEntry;
     // The moves of one pass of the group whose first step is at `pc`, which
-    // is left after the group's close: for a pass that moved the statement
-    // on nowhere, so that its steps are moves, modes, colons and groups of them.
+    // is left after the group's close: for a pass that handed out nothing,
+    // placed nothing and ended no record, whose steps are thus moves, modes,
+    // colons and groups of them.
     PassMoves passMoves(std::size_t& pc) const;
     // The end of a pass of the innermost open group `g`, `pc` after its
     // close: the group is left after its last pass, else the next pass
@@ -304,8 +305,8 @@ FormatInterpreter::Stop FormatInterpreter::scan(Actions& actions, bool finalScan
                         --depth_;
                         break;
                     }
-                    // After a move to a column each pass from the second on
-                    // ends where it began, and so do all after it.
+                    // With a move to a column, every pass from the second on
+                    // ends where it began: the passes run until one does.
                     if (here == g.startTab) {
                         --depth_;
                         break;
