@@ -342,11 +342,15 @@ inline std::string runDifference(const ReadRun& items, const ReadRun& elements) 
         const std::string none = "(not run)";
         const std::string& x = s < items.statements.size() ? items.statements[s] : none;
         const std::string& y = s < elements.statements.size() ? elements.statements[s] : none;
-        if (x != y) return head + "statement " + std::to_string(s + 1) + " read [" + x + "] against [" + y + "]";
+        if (x != y) {
+            return head + "statement " + std::to_string(s + 1) + " read [" + x + "] against [" +
+                   y + "]";
+        }
     }
     if (a.standardOutput != b.standardOutput) return head + "standard output";
     if (a.standardError != b.standardError) {
-        return head + "standard error [" + a.standardError + "] against [" + b.standardError + "]";
+        return head + "standard error [" + a.standardError + "] against [" + b.standardError +
+               "]";
     }
     if (a.files != b.files) return head + "the files left behind";
     return {};
@@ -525,7 +529,8 @@ inline std::string runFreeReadShaped(const std::uint8_t* data, std::size_t size,
             for (int k = 0; k < 2 * MAX_ELEMENTS; ++k) {
                 if ((k % spacing != 0 || k >= count * spacing) &&
                     (integers[k] != INTEGER_MARK || doubles[k] != REAL_MARK)) {
-                    return "storage cell " + std::to_string(k + 1) + " outside the list was written";
+                    return "storage cell " + std::to_string(k + 1) +
+                           " outside the list was written";
                 }
             }
         }
