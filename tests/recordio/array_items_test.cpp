@@ -1,4 +1,4 @@
-// Array items written as their values one at a time would be (runs, strides, pairs; listed and drawn cases), strided reads.
+// Array items written as their values one at a time would be (runs, strides, pairs), strided reads.
 #include <gtest/gtest.h>
 
 #include <cstddef>
