@@ -1,11 +1,14 @@
-// The table of critical values: entries held as the widened floats of the
-// tabulated two-decimal numbers.
+// The table of critical values: entries held as the widened floats of
+// two-decimal numbers, each within .006 of the upper point the program's own
+// chi-square tail gives.
 #include "analysis/critical_values.h"
 
 #include <cmath>
 #include <cstdint>
 
 #include <gtest/gtest.h>
+
+#include "analysis/chi_square_tail.h"
 
 using namespace peltovar;
 
@@ -34,18 +37,46 @@ TEST(AnalysisCriticalValues, EntriesAreWidenedFloats) {
     }
 }
 
-TEST(AnalysisCriticalValues, EveryRowIsTheFloatOfItsTwoDecimalNumbers) {
-    const double hundredths[20][2] = {
-        {384, 663},   {599, 921},   {781, 1134},  {949, 1328},  {1107, 1509},
-        {1259, 1681}, {1407, 1848}, {1551, 2009}, {1692, 2167}, {1831, 2321},
-        {1968, 2473}, {2103, 2622}, {2236, 2769}, {2368, 2914}, {2500, 3058},
-        {2630, 3200}, {2759, 3341}, {2887, 3481}, {3014, 3619}, {3141, 3757},
-    };
-    for (std::int32_t df = 1; df <= 20; ++df) {
+TEST(AnalysisCriticalValues, EveryEntryIsTheFloatOfATwoDecimalNumber) {
+    for (std::int32_t df = 1; df <= CRITICAL_VALUE_ROWS; ++df) {
         for (AlphaColumn alpha : {ALPHA_05, ALPHA_01}) {
-            const float tabulated = static_cast<float>(hundredths[df - 1][alpha] / 100.0);
-            EXPECT_EQ(criticalValue(alpha, df), static_cast<double>(tabulated))
+            const double entry = criticalValue(alpha, df);
+            const double hundredths = std::round(entry * 100.0);
+            EXPECT_EQ(entry, static_cast<double>(static_cast<float>(hundredths / 100.0)))
                 << "alpha column " << alpha << ", df " << df;
+        }
+    }
+}
+
+// The chi-square whose upper tail is `alpha`, by bisection on the program's
+// own tail (which falls as the chi-square grows).
+double upperQuantile(double alpha, std::int32_t degreesOfFreedom) {
+    double low = 0.0;
+    double high = 200.0;
+    for (int step = 0; step < 200 && high - low > 1e-12; ++step) {
+        const double middle = 0.5 * (low + high);
+        if (chiSquareUpperTail(middle, degreesOfFreedom) > alpha) {
+            low = middle;
+        } else {
+            high = middle;
+        }
+    }
+    return 0.5 * (low + high);
+}
+
+// Each entry lies within .006 of the point it stands for: a mistyped digit is
+// caught, while the table's own rounding (24.73 for 24.72497 at .01, df 11)
+// and the float it is held as pass.
+TEST(AnalysisCriticalValues, EveryEntryIsItsUpperPointToTwoDecimals) {
+    struct Column {
+        AlphaColumn alpha;
+        double tail;
+    };
+    for (const Column column : {Column{ALPHA_05, 0.05}, Column{ALPHA_01, 0.01}}) {
+        for (std::int32_t df = 1; df <= CRITICAL_VALUE_ROWS; ++df) {
+            const double quantile = upperQuantile(column.tail, df);
+            EXPECT_NEAR(criticalValue(column.alpha, df), quantile, 0.006)
+                << "upper " << column.tail << " point, df " << df;
         }
     }
 }

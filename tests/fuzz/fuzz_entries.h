@@ -9,8 +9,8 @@
 // Input layouts (all bytes are taken modulo their range, so every input is valid):
 //
 // format_read:  [flags] [count]{statements} format-text LF data-file-bytes
-//   flags bits 0-1: statements - 1 (1 to 4); bit 2: each statement passes its
-//   elements as one item instead of one element per call. Each count byte gives
+//   flags bits 0-1: statements - 1 (1 to 4); bit 2: the elements are every
+//   other cell of a storage twice as long (a strided item). Each count byte gives
 //   1 + byte % 20 elements. The format text (up to the first LF, at most
 //   FORMAT_TEXT_LIMIT bytes) is padded with blanks to 40 characters, as the
 //   dialog's answer is; the same text is compiled before every statement.
@@ -21,8 +21,13 @@
 //   flags bit 0: standard input is a terminal; bit 1: standard input is read
 //   as the unit * instead of unit 5. Statements 1 + byte % 8. A kind byte: bit 7
 //   doubles instead of integers, bit 6 from the data file instead of standard
-//   input, bit 5 the elements as one item, 1 + (byte & 31) % 20 elements.
+//   input, bit 5 the elements every other cell of a storage twice as long (a
+//   strided item), 1 + (byte & 31) % 20 elements.
 //   The 16-bit length (clamped) is that of standard input; the rest is the file.
+//
+// format_read and free_read run each input twice, each statement's elements
+// passed once as one array item and once one element per call; the two runs
+// must read the same values and do the same in every other way.
 //
 // digits:       [8 bytes of a double, little-endian] [kind] [w lo] [w hi] [d lo] [d hi]
 //               [e] [scale lo] [scale hi] [flags]
@@ -56,6 +61,7 @@
 #include "recordio/format_compiler.h"
 #include "recordio/format_program.h"
 #include "recordio/item_descriptor.h"
+#include "recordio/read_end.h"
 #include "tests/support/memory_platform.h"
 #include "recordio/record_io.h"
 
@@ -287,15 +293,75 @@ inline std::string compileChecked(std::string_view text, std::vector<std::uint8_
     return {};
 }
 
-// One run of a format_read input, the elements starting with `mark`; the
-// elements that still hold it afterwards are added to `marked`, as "statement
-// s element j" with the format text.
+// How a run passes each statement's elements: as one array item (strided,
+// every other element of a storage twice as long, when the input asks for
+// it), or one element per call. A row read either way must give the same
+// values and the same run.
+enum class ListShape { oneItem, elementByElement };
+
+// What one run of a read input did: its end and everything it wrote, each
+// statement's elements as they stood after it (or after the run-time error
+// that ended it) with what its end found, and the elements that still held
+// their mark, as "statement s element j" with the format text.
+struct ReadRun {
+    Transcript transcript;
+    std::vector<std::string> statements;
+    std::vector<std::string> marked;
+};
+
+inline std::string valueText(std::int32_t value) { return std::to_string(value); }
+
+inline std::string valueText(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+// The first `n` elements of `cells`, `spacing` apart, and the end a READ found.
+template <typename T>
+std::string statementText(const T* cells, int n, int spacing, const ReadEnd* end) {
+    std::string text;
+    for (int j = 0; j < n; ++j) text += (j ? " " : "") + valueText(cells[j * spacing]);
+    if (!end) return text + " (ended by the run-time error)";
+    return text + " (first line " + std::to_string(end->firstLine) + ", skipped data line " +
+           std::to_string(end->skippedDataLine) + ")";
+}
+
+// The first difference between the run with one item per statement and the
+// run element by element; "" when they did the same.
+inline std::string runDifference(const ReadRun& items, const ReadRun& elements) {
+    const std::string head = "one item and element by element differ: ";
+    const Transcript& a = items.transcript;
+    const Transcript& b = elements.transcript;
+    if (a.status != b.status) {
+        return head + "exit status " + std::to_string(a.status) + " against " +
+               std::to_string(b.status);
+    }
+    const std::size_t statements = std::max(items.statements.size(), elements.statements.size());
+    for (std::size_t s = 0; s < statements; ++s) {
+        const std::string none = "(not run)";
+        const std::string& x = s < items.statements.size() ? items.statements[s] : none;
+        const std::string& y = s < elements.statements.size() ? elements.statements[s] : none;
+        if (x != y) {
+            return head + "statement " + std::to_string(s + 1) + " read [" + x + "] against [" +
+                   y + "]";
+        }
+    }
+    if (a.standardOutput != b.standardOutput) return head + "standard output";
+    if (a.standardError != b.standardError) {
+        return head + "standard error [" + a.standardError + "] against [" + b.standardError +
+               "]";
+    }
+    if (a.files != b.files) return head + "the files left behind";
+    return {};
+}
+
+// One run of a format_read input, the elements starting with `mark`.
 inline std::string runFormatReadMarked(const std::uint8_t* data, std::size_t size,
-                                       std::int32_t mark, std::vector<std::string>& marked,
-                                       Transcript* transcript) {
+                                       std::int32_t mark, ListShape shape, ReadRun& run) {
     if (size < 1) return {};
     const int statements = 1 + (data[0] & 3);
-    const bool oneItem = (data[0] & 4) != 0;
+    const int spacing = (data[0] & 4) != 0 ? 2 : 1;
     std::size_t pos = 1;
     int counts[4] = {1, 1, 1, 1};
     for (int s = 0; s < statements && pos < size; ++s) counts[s] = 1 + data[pos++] % MAX_ELEMENTS;
@@ -316,6 +382,9 @@ inline std::string runFormatReadMarked(const std::uint8_t* data, std::size_t siz
     platform.files["/work/data.txt"] = std::string(rest + dataStart, restSize - dataStart);
     std::string problem;
     int status = -1;
+    // The current statement's storage: it outlives the statement that a run-time error ends.
+    std::int32_t cells[2 * MAX_ELEMENTS];
+    int n = 0;
     try {
         RecordIo io(platform);
         io.openUnit(DATA_UNIT_NUMBER, "data.txt", OpenStatus::OLD);
@@ -323,60 +392,79 @@ inline std::string runFormatReadMarked(const std::uint8_t* data, std::size_t siz
         for (int s = 0; s < statements; ++s) {
             problem = compileChecked(text, storage);
             if (!problem.empty()) return problem;
-            std::int32_t values[MAX_ELEMENTS];
-            std::fill(std::begin(values), std::end(values), mark);
-            const int n = counts[s];
-            if (oneItem) {
-                const ItemDescriptor item = ItemDescriptor::integer(values, n);
+            std::fill(std::begin(cells), std::end(cells), mark);
+            n = counts[s];
+            if (shape == ListShape::oneItem) {
+                const ItemDescriptor item =
+                    ItemDescriptor::integer(cells, n, spacing * static_cast<int>(sizeof cells[0]));
                 io.beginFormattedRead(DATA_UNIT_NUMBER, storage, {&item, 1});
             } else {
-                const ItemDescriptor first = ItemDescriptor::integer(values);
+                const ItemDescriptor first = ItemDescriptor::integer(cells);
                 io.beginFormattedRead(DATA_UNIT_NUMBER, storage, {&first, 1});
                 for (int j = 1; j < n; ++j) {
-                    const ItemDescriptor cell = ItemDescriptor::integer(&values[j]);
+                    const ItemDescriptor cell = ItemDescriptor::integer(&cells[j * spacing]);
                     io.continueFormattedRead({&cell, 1});
                 }
             }
-            io.endFormattedRead();
-            for (int j = 0; j < n; ++j) {
-                if (values[j] == mark) {
-                    marked.push_back("statement " + std::to_string(s + 1) + " element " +
-                                     std::to_string(j + 1) + " by format [" + text + "]");
+            const ReadEnd end = io.endFormattedRead();
+            run.statements.push_back(statementText(cells, n, spacing, &end));
+            n = 0;
+            for (int j = 0; j < counts[s]; ++j) {
+                if (cells[j * spacing] == mark) {
+                    run.marked.push_back("statement " + std::to_string(s + 1) + " element " +
+                                         std::to_string(j + 1) + " by format [" + text + "]");
+                }
+            }
+            for (int k = 0; k < 2 * MAX_ELEMENTS; ++k) {
+                if ((k % spacing != 0 || k >= counts[s] * spacing) && cells[k] != mark) {
+                    return "statement " + std::to_string(s + 1) + ": storage cell " +
+                           std::to_string(k + 1) + " outside the list was written";
                 }
             }
         }
         io.stopRun();
     } catch (const RunEnded& end) {
         status = end.exitStatus;
+        if (n > 0) run.statements.push_back(statementText(cells, n, spacing, nullptr));
     }
-    keep(transcript, status, platform);
+    keep(&run.transcript, status, platform);
     return checkEnd(status, platform, false);
 }
 
-// format_read: see the layout at the top. A formatted READ gives every
-// element a value (a row never has a null). An element that still holds its
-// mark after the read may have read that very value (A and Z editing take any
-// bit pattern); only when it keeps a second, different mark in a second run of
-// the same input was it left unread.
+// format_read: see the layout at the top. Each input runs with one item per
+// statement and element by element, which must agree in everything. A
+// formatted READ gives every element a value (a row never has a null). An
+// element that still holds its mark after the read may have read that very
+// value (A and Z editing take any bit pattern); only when it keeps a second,
+// different mark in a second run of the same input was it left unread.
 inline std::string runFormatRead(const std::uint8_t* data, std::size_t size,
                                  Transcript* transcript = nullptr) {
-    std::vector<std::string> marked;
-    std::string problem = runFormatReadMarked(data, size, INTEGER_MARK, marked, transcript);
-    if (!problem.empty() || marked.empty()) return problem;
-    std::vector<std::string> markedAgain;
-    problem = runFormatReadMarked(data, size, ALTERNATE_MARK, markedAgain, nullptr);
-    if (!problem.empty()) return problem;
-    for (const std::string& element : marked) {
-        if (std::find(markedAgain.begin(), markedAgain.end(), element) != markedAgain.end()) {
+    ReadRun runs[2][2];  // [mark][shape]
+    const std::int32_t marks[2] = {INTEGER_MARK, ALTERNATE_MARK};
+    for (int m = 0; m < 2; ++m) {
+        for (const ListShape shape : {ListShape::oneItem, ListShape::elementByElement}) {
+            ReadRun& run = runs[m][static_cast<int>(shape)];
+            const std::string problem = runFormatReadMarked(data, size, marks[m], shape, run);
+            if (transcript && m == 0 && shape == ListShape::oneItem) *transcript = run.transcript;
+            if (!problem.empty()) return problem;
+        }
+        if (std::string difference = runDifference(runs[m][0], runs[m][1]); !difference.empty()) {
+            return difference;
+        }
+        if (runs[m][0].marked.empty()) return {};
+    }
+    for (const std::string& element : runs[0][0].marked) {
+        const std::vector<std::string>& again = runs[1][0].marked;
+        if (std::find(again.begin(), again.end(), element) != again.end()) {
             return "left unread: " + element;
         }
     }
     return {};
 }
 
-// free_read: see the layout at the top.
-inline std::string runFreeRead(const std::uint8_t* data, std::size_t size,
-                               Transcript* transcript = nullptr) {
+// One run of a free_read input.
+inline std::string runFreeReadShaped(const std::uint8_t* data, std::size_t size, ListShape shape,
+                                     ReadRun& run) {
     if (size < 2) return {};
     const bool terminal = (data[0] & 1) != 0;
     const int inputUnit = (data[0] & 2) != 0 ? CONSOLE_UNIT : KEYBOARD_UNIT_NUMBER;
@@ -395,47 +483,77 @@ inline std::string runFreeRead(const std::uint8_t* data, std::size_t size,
     platform.standardInput.assign(bytes, inputLength);
     platform.files["/work/data.txt"] = std::string(bytes + inputLength, size - pos - inputLength);
     int status = -1;
+    // The current statement's storage: it outlives the statement that a run-time error ends.
+    std::int32_t integers[2 * MAX_ELEMENTS];
+    double doubles[2 * MAX_ELEMENTS];
+    bool reals = false;
+    int spacing = 1;
+    int n = 0;
+    auto text = [&](const ReadEnd* end) {
+        return reals ? statementText(doubles, n, spacing, end)
+                     : statementText(integers, n, spacing, end);
+    };
     try {
         RecordIo io(platform);
         io.openUnit(DATA_UNIT_NUMBER, "data.txt", OpenStatus::OLD);
         for (int s = 0; s < statements; ++s) {
-            const bool reals = (kinds[s] & 0x80) != 0;
+            reals = (kinds[s] & 0x80) != 0;
             const int unit = (kinds[s] & 0x40) != 0 ? DATA_UNIT_NUMBER : inputUnit;
-            const bool oneItem = (kinds[s] & 0x20) != 0;
-            const int n = 1 + (kinds[s] & 31) % MAX_ELEMENTS;
-            std::int32_t integers[MAX_ELEMENTS];
-            double doubles[MAX_ELEMENTS];
+            spacing = (kinds[s] & 0x20) != 0 ? 2 : 1;
+            n = 1 + (kinds[s] & 31) % MAX_ELEMENTS;
             std::fill(std::begin(integers), std::end(integers), INTEGER_MARK);
             std::fill(std::begin(doubles), std::end(doubles), REAL_MARK);
             auto element = [&](int j, int count) {
-                return reals ? ItemDescriptor::real(&doubles[j], count)
-                             : ItemDescriptor::integer(&integers[j], count);
+                const int strideBytes = spacing * static_cast<int>(reals ? sizeof doubles[0]
+                                                                         : sizeof integers[0]);
+                return reals ? ItemDescriptor::real(&doubles[j * spacing], count, strideBytes)
+                             : ItemDescriptor::integer(&integers[j * spacing], count, strideBytes);
             };
+            const bool oneItem = shape == ListShape::oneItem;
             const ItemDescriptor first = element(0, oneItem ? n : 1);
             io.beginFreeRead(unit, {&first, 1});
             for (int j = 1; j < n && !oneItem; ++j) {
                 const ItemDescriptor cell = element(j, 1);
                 io.continueFreeRead({&cell, 1});
             }
-            io.endFreeRead();
-            for (int j = 0; j < n && reals; ++j) {
-                if (!std::isfinite(doubles[j])) {
+            const ReadEnd end = io.endFreeRead();
+            run.statements.push_back(text(&end));
+            const int count = n;
+            n = 0;
+            for (int j = 0; j < count && reals; ++j) {
+                if (!std::isfinite(doubles[j * spacing])) {
                     return "element " + std::to_string(j + 1) + " read as a value that is not finite";
                 }
             }
-            // The elements past the statement's list are never touched.
-            for (int j = n; j < MAX_ELEMENTS; ++j) {
-                if (integers[j] != INTEGER_MARK || doubles[j] != REAL_MARK) {
-                    return "element " + std::to_string(j + 1) + " beyond the list was written";
+            // The storage outside the statement's list is never touched.
+            for (int k = 0; k < 2 * MAX_ELEMENTS; ++k) {
+                if ((k % spacing != 0 || k >= count * spacing) &&
+                    (integers[k] != INTEGER_MARK || doubles[k] != REAL_MARK)) {
+                    return "storage cell " + std::to_string(k + 1) +
+                           " outside the list was written";
                 }
             }
         }
         io.stopRun();
     } catch (const RunEnded& end) {
         status = end.exitStatus;
+        if (n > 0) run.statements.push_back(text(nullptr));
     }
-    keep(transcript, status, platform);
+    keep(&run.transcript, status, platform);
     return checkEnd(status, platform, false);
+}
+
+// free_read: see the layout at the top. Each input runs with one item per
+// statement and element by element, which must agree in everything.
+inline std::string runFreeRead(const std::uint8_t* data, std::size_t size,
+                               Transcript* transcript = nullptr) {
+    ReadRun items, elements;
+    std::string problem = runFreeReadShaped(data, size, ListShape::oneItem, items);
+    if (transcript) *transcript = items.transcript;
+    if (!problem.empty()) return problem;
+    problem = runFreeReadShaped(data, size, ListShape::elementByElement, elements);
+    if (!problem.empty()) return problem;
+    return runDifference(items, elements);
 }
 
 // The field one editing gives, as a text: asterisks, or its leading blanks

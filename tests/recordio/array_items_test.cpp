@@ -1,8 +1,10 @@
 // Array items written as their values one at a time would be (runs, strides, pairs), strided reads.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 #include <variant>
 #include <vector>
@@ -87,9 +89,35 @@ std::vector<std::int32_t> count(std::int32_t n) {
 }
 
 struct ArrayCase {
-    const char* format;
+    std::string format;
     std::vector<Piece> pieces;
 };
+
+// The case written as items and one value at a time give the same bytes and
+// the same end, on a file and on a UTF-8 terminal, where literal text is marked.
+void expectTheBytesOfOneAtATime(const ArrayCase& c) {
+    for (const bool terminal : {false, true}) {
+        SCOPED_TRACE(c.format + (terminal ? " on a UTF-8 terminal" : ""));
+        EngineRun items, reference;
+        const int unit = terminal ? 6 : 7;
+        auto write = [&](EngineRun& run, auto put) {
+            run.platform.outputIsTerminal = terminal;
+            run.platform.utf8Locale = terminal;
+            return run([&](RecordIo& io) {
+                io.openUnit(7, "out.lst", OpenStatus::UNKNOWN);
+                io.beginWrite(unit, run.format(c.format));
+                for (const Piece& piece : c.pieces) put(io, piece);
+                io.endWrite();
+            });
+        };
+        EXPECT_EQ(write(items, putAsItems), write(reference, putOneByOne));
+        EXPECT_EQ(firstDifference(reference.file("out.lst"), items.file("out.lst")), "");
+        EXPECT_EQ(firstDifference(reference.platform.standardOutput, items.platform.standardOutput),
+                  "");
+        EXPECT_EQ(firstDifference(reference.platform.standardError, items.platform.standardError),
+                  "");
+    }
+}
 
 TEST(ArrayItems, GiveTheBytesOfTheirValuesWrittenOneAtATime) {
     const std::vector<double> forty(40, -12.3456);
@@ -145,31 +173,95 @@ TEST(ArrayItems, GiveTheBytesOfTheirValuesWrittenOneAtATime) {
         {"(2I3,F5.1)", {Ints{count(3)}}},
         {"(2F5.1,A)", {Reals{{1.0, 2.0, 3.0}}}},
     };
-    // On a file, and on a UTF-8 terminal, where literal text is marked.
-    for (const bool terminal : {false, true}) {
-        for (const ArrayCase& c : cases) {
-            SCOPED_TRACE(std::string(c.format) + (terminal ? " on a UTF-8 terminal" : ""));
-            EngineRun items, reference;
-            const int unit = terminal ? 6 : 7;
-            auto write = [&](EngineRun& run, auto put) {
-                run.platform.outputIsTerminal = terminal;
-                run.platform.utf8Locale = terminal;
-                return run([&](RecordIo& io) {
-                    io.openUnit(7, "out.lst", OpenStatus::UNKNOWN);
-                    io.beginWrite(unit, run.format(c.format));
-                    for (const Piece& piece : c.pieces) put(io, piece);
-                    io.endWrite();
-                });
-            };
-            EXPECT_EQ(write(items, putAsItems), write(reference, putOneByOne));
-            EXPECT_EQ(firstDifference(reference.file("out.lst"), items.file("out.lst")), "");
-            EXPECT_EQ(firstDifference(reference.platform.standardOutput,
-                                      items.platform.standardOutput),
-                      "");
-            EXPECT_EQ(firstDifference(reference.platform.standardError,
-                                      items.platform.standardError),
-                      "");
+    for (const ArrayCase& c : cases) expectTheBytesOfOneAtATime(c);
+}
+
+// Draws of a generator whose sequence the standard fixes, so that the cases
+// are the same with every library.
+struct Draw {
+    std::mt19937 bits{20270104};
+    std::uint32_t below(std::uint32_t n) { return static_cast<std::uint32_t>(bits() % n); }
+    template <typename T, std::size_t N>
+    const T& of(const T (&list)[N]) {
+        return list[below(N)];
+    }
+};
+
+std::vector<std::int32_t> drawIntegers(Draw& draw, std::int32_t n) {
+    const std::int32_t edges[] = {0,     1,      -1,    7,     -99,        999,
+                                  1000,  12345,  -12345, 99999, 2147483647, -2147483647 - 1};
+    std::vector<std::int32_t> values;
+    for (std::int32_t k = 0; k < n; ++k) {
+        values.push_back(draw.below(3) == 0 ? draw.of(edges)
+                                            : static_cast<std::int32_t>(draw.below(10001)) - 5000);
+    }
+    return values;
+}
+
+std::vector<double> drawReals(Draw& draw, std::int32_t n) {
+    const double edges[] = {0.0,   -0.0,  0.005,  0.015, -2.5,        1e10,     1e-300,
+                            0.125, 123.456, -99.995, NOT_A_NUMBER, INFINITE, -INFINITE};
+    std::vector<double> values;
+    for (std::int32_t k = 0; k < n; ++k) {
+        values.push_back(draw.below(3) == 0
+                             ? draw.of(edges)
+                             : (static_cast<double>(draw.below(2000001)) - 1e6) / 1000.0);
+    }
+    return values;
+}
+
+// A format of controls and runs of one descriptor family, with or without a
+// group to revert to, and the pieces it writes (an array item, strided or
+// not, or an interleaved pair, sometimes followed by a second list).
+ArrayCase drawCase(Draw& draw) {
+    const char* const controls[] = {"", "' ',", "SP,", "2X,", "T3,", "'ab',TL1,", "/,", "1P,"};
+    const char* const integerFields[] = {"I1", "I3", "I6", "I7", "I11", "I4.3", "I3.0", "Z4", "Z9"};
+    const char* const realFields[] = {"F6.2", "F8.2", "F10.3", "F4.1", "F9.0",
+                                      "E11.3", "G10.3", "F5.1", "D12.4"};
+    const char* const fixedFields[] = {"F6.2", "F8.2", "F10.3", "F4.1", "F5.1"};
+    const char* const between[] = {",", ",'|',", ",/,", ",1X,"};
+    ArrayCase c;
+    const std::uint32_t kind = draw.below(3);
+    auto repeat = [&] { return std::to_string(1 + draw.below(7)); };
+    const std::string control = draw.of(controls);
+    if (kind == 2) {
+        const std::string pair =
+            std::string("(") + draw.of(fixedFields) + (draw.below(2) ? ",A)" : ",A3)");
+        c.format = "(" + control + repeat() + pair +
+                   (draw.below(2) ? "/(4X," + repeat() + pair + "/))" : ")");
+    } else {
+        auto field = [&] { return kind == 0 ? draw.of(integerFields) : draw.of(realFields); };
+        const std::string first = repeat() + field();
+        const std::string second = repeat() + field();
+        c.format = "(" + control + first + draw.of(between) + second +
+                   (draw.below(2) ? ",(" + repeat() + field() + "))" : ")");
+    }
+    const std::uint32_t lists = 1 + draw.below(2);
+    for (std::uint32_t l = 0; l < lists; ++l) {
+        const auto n = static_cast<std::int32_t>(1 + draw.below(30));
+        if (kind == 0) {
+            const auto spacing = static_cast<std::int32_t>(draw.below(2) ? 1 : 1 + draw.below(5));
+            c.pieces.push_back(Ints{drawIntegers(draw, n), spacing});
+        } else if (kind == 1) {
+            c.pieces.push_back(Reals{drawReals(draw, n)});
+        } else {
+            std::string flags;
+            // Mostly a flag for each value; sometimes fewer or more.
+            const char marks[] = {' ', '#', '!', '*'};
+            const std::uint32_t flagCount =
+                draw.below(4) == 0 ? draw.below(31) : static_cast<std::uint32_t>(n);
+            for (std::uint32_t k = 0; k < flagCount; ++k) flags += draw.of(marks);
+            c.pieces.push_back(Pairs{drawReals(draw, n), flags});
         }
+    }
+    return c;
+}
+
+TEST(ArrayItems, DrawnFormatsAndValuesGiveTheBytesOfTheirValuesWrittenOneAtATime) {
+    Draw draw;
+    for (int k = 0; k < 300; ++k) {
+        SCOPED_TRACE("drawn case " + std::to_string(k + 1));
+        expectTheBytesOfOneAtATime(drawCase(draw));
     }
 }
 

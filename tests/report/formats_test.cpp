@@ -1,10 +1,8 @@
-// The built-in formats: each compiles to a well-formed program without a
-// fault mark, and the encodings the record I/O engine relies on.
+// The built-in formats: a format outside the list, and the encodings the
+// record I/O engine relies on (a text that does not compile stops the build).
 #include "report/formats.h"
 
-#include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,31 +10,6 @@
 using namespace peltovar;
 
 namespace {
-
-TEST(ReportFormats, EveryBuiltInFormatCompilesCleanly) {
-    for (std::size_t i = 0; i < BUILT_IN_FORMAT_COUNT; ++i) {
-        const auto which = static_cast<BuiltInFormat>(i);
-        SCOPED_TRACE(std::string(builtInFormatName(which)) + ": " +
-                     std::string(builtInFormatText(which)));
-        // A program cut short stops the decoding as a broken invariant.
-        const std::vector<FormatInstruction> instructions = instructionsOf(builtInFormat(which));
-        ASSERT_FALSE(instructions.empty());
-        int ends = 0;
-        for (const FormatInstruction& ins : instructions) {
-            EXPECT_NE(ins.code, FORMAT_ERROR) << "format error " << ins.word;
-            if (ins.code == FORMAT_END) ++ends;
-        }
-        EXPECT_EQ(ends, 1);
-        EXPECT_EQ(instructions.back().code, FORMAT_END);
-    }
-}
-
-TEST(ReportFormats, CompiledOnceAndKept) {
-    const FormatProgram first = builtInFormat(BuiltInFormat::RESULTS_RECORD);
-    const FormatProgram again = builtInFormat(BuiltInFormat::RESULTS_RECORD);
-    EXPECT_EQ(first.data(), again.data());
-    EXPECT_EQ(compactRowFormat(4).data(), builtInFormat(BuiltInFormat::COMPACT_ROW_4).data());
-}
 
 TEST(ReportFormats, AFormatOutsideTheListIsABrokenInvariant) {
     EXPECT_DEATH(builtInFormat(BuiltInFormat::COUNT), "broken invariant: a built-in format is");
