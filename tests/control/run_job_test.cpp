@@ -142,7 +142,7 @@ TEST(ControlRunJob, AFileThatRefusesEveryOpeningIsAccessNotAllowed) {
 // case or by its full path, or that refuses every opening, ends the run with
 // the report of the opening, before any row is reported. Nothing is cut: the
 // other unit's file, PELTOVAR.RES and the data file are as they were.
-TEST(ControlRunJob, ACsvFileThatCannotBeOpenedEndsTheRunBeforeTheFirstRow) {
+TEST(ControlRunJob, ACsvFileThatCannotBeOpenedEndsTheRunAfterTheLastRow) {
     const std::string alreadyConnected = "file already connected to a different unit";
     const struct {
         const char* csvName;
@@ -167,11 +167,14 @@ TEST(ControlRunJob, ACsvFileThatCannotBeOpenedEndsTheRunBeforeTheFirstRow) {
         EXPECT_EQ(1, runJob(platform));
         EXPECT_BYTES(c.expectedErr, platform.standardError);
         EXPECT_BYTES(table, platform.file("table.dat"));
-        EXPECT_BYTES(std::string(FORMER_RESULTS), platform.file("PELTOVAR.RES"));
-        // The results heading is the last thing reported, and no file holds a CSV line.
-        EXPECT_NE(std::string::npos, platform.file("out.lst").find("Standardised Residuals"));
-        for (const std::string& output : {platform.standardOutput, platform.file("out.lst")})
-            EXPECT_EQ(std::string::npos, output.find("\xB3\xB3X2 =")) << visible(output);
+        // The CSV file is opened once the last row has been tested: every row
+        // is reported and has its results record, the closing lines are not
+        // written, and no file holds a CSV line.
+        EXPECT_EQ(2u * 74u, platform.file("PELTOVAR.RES").size());
+        for (const std::string& output : {platform.standardOutput, platform.file("out.lst")}) {
+            EXPECT_NE(std::string::npos, output.find("X2 =      .33")) << visible(output);
+            EXPECT_EQ(std::string::npos, output.find("SUCCESFUL END")) << visible(output);
+        }
         for (const auto& [path, bytes] : platform.files)
             EXPECT_EQ(std::string::npos, bytes.find("row,total")) << path;
         EXPECT_EQ(0u, platform.files.count("/work/ro/rows.csv"));
@@ -190,7 +193,9 @@ TEST(ControlRunJob, ATableOf16384CellsIsReadAndTested) {
     ASSERT_EQ(0, runJob(platform)) << visible(platform.standardError);
     EXPECT_BYTES("peltovar: warning: the table has 4096 rows: row numbers from 1000 on show as *** "
                  "in the listing, on the console and in PELTOVAR.RES, as does the number of rows "
-                 "in the job summary\r\n",
+                 "in the job summary\r\n"
+                 "peltovar: warning: 4096 rows have expected frequencies below 5, the first being "
+                 "row 1: their chi-square p-values may be inaccurate (see --simulate)\r\n",
                  platform.standardError);
 
     // Each row: chi-square 0, four frequencies 1 and four residuals 0.
