@@ -67,10 +67,10 @@ std::int64_t drawByRejection(std::mt19937_64& engine, std::int64_t trials, doubl
     const double alpha = (2.83 + 5.1 / b) * spread;
     const double vr = 0.92 - 4.2 / b;
     const double urvr = 0.86 * vr;
-    // The part of log(f(k) / f(m)) that does not depend on k.
     const double nm = n - mode + 1.0;
-    const double h = (mode + 0.5) * std::log((mode + 1.0) / (r * nm)) + stirlingRemainder(m) +
-                     stirlingRemainder(trials - m);
+    // The part of log(f(k) / f(m)) that does not depend on k, worked out only
+    // for the few draws far from the mode that need it.
+    double h = std::nan("");
     for (;;) {
         double v = drawUniform(engine);
         double u;
@@ -98,6 +98,10 @@ std::int64_t drawByRejection(std::mt19937_64& engine, std::int64_t trials, doubl
             for (std::int64_t i = k + 1; i <= m; ++i) v *= nr / static_cast<double>(i) - r;
             if (v <= f) return k;
             continue;
+        }
+        if (std::isnan(h)) {
+            h = (mode + 0.5) * std::log((mode + 1.0) / (r * nm)) + stirlingRemainder(m) +
+                stirlingRemainder(trials - m);
         }
         const double nk = n - kd + 1.0;
         const double logRatio = h + (n + 1.0) * std::log(nm / nk) +
