@@ -7,6 +7,7 @@
 #include <new>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -98,8 +99,11 @@ constexpr std::int64_t DRAWS_PER_PART = std::int64_t{1} << 20;
 
 // The Monte Carlo p-value of the row of `result` from `tables` tables, with
 // the draws going on from `engine`.
-double simulateRow(RecordIo& io, const ComparisonDistribution& distribution,
-                   const RowTestResult& result, std::int64_t tables, std::mt19937_64& engine) {
+// A signal during the draws ends the run as during a write to the CSV file,
+// `csvFileName`, which they are for.
+double simulateRow(RecordIo& io, std::string_view csvFileName,
+                   const ComparisonDistribution& distribution, const RowTestResult& result,
+                   std::int64_t tables, std::mt19937_64& engine) {
     const SimulatedRow row = prepareSimulatedRow(distribution.probabilities, result.expected,
                                                  result.columnCount, result.rowTotal,
                                                  result.chiSquare);
@@ -108,7 +112,7 @@ double simulateRow(RecordIo& io, const ComparisonDistribution& distribution,
     for (std::int64_t done = 0; done < tables; done += tablesPerPart) {
         const std::int64_t part = tables - done < tablesPerPart ? tables - done : tablesPerPart;
         atLeast += countSimulatedAtLeast(row, part, engine);
-        io.endIfInterrupted();
+        io.endIfInterrupted(csvFileName);
     }
     return simulatedPValue(atLeast, tables);
 }
@@ -139,7 +143,8 @@ void writeCsvFile(RecordIo& io, const CommandLine& commandLine, const FrequencyT
             if (std::isnan(rows.pValues[row - 1])) continue;
             testRow(table, distribution, critical05, row, result);
             if (hasNegativeFrequency(result)) continue;
-            simulated = simulateRow(io, distribution, result, commandLine.simulatedTables, engine);
+            simulated = simulateRow(io, commandLine.csvFileName, distribution, result,
+                                    commandLine.simulatedTables, engine);
         }
     }
 
