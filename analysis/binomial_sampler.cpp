@@ -26,9 +26,11 @@ constexpr std::int64_t INVERSION_LIMIT = 110;
 // Inversion, for p at most one half and a mean below BINOMIAL_INVERSION_MEAN:
 // the probabilities of 0, 1, 2, ... successes taken from one uniform number
 // until it is used up, each from the one before.
-std::int64_t drawByInversion(std::mt19937_64& engine, std::int64_t trials, double p) {
+std::int64_t drawByInversion(std::mt19937_64& engine, std::int64_t trials,
+                             const BinomialShare& share) {
     const double n = static_cast<double>(trials);
-    const double odds = p / (1.0 - p);
+    const double p = share.p;
+    const double odds = share.odds;
     const double ratioBase = (n + 1.0) * odds;
     const double probabilityOfNone = std::exp(n * std::log1p(-p));
     const std::int64_t limit = trials < INVERSION_LIMIT ? trials : INVERSION_LIMIT;
@@ -52,20 +54,23 @@ std::int64_t drawByInversion(std::mt19937_64& engine, std::int64_t trials, doubl
 // accepted against the ratio of their probability to the mode's (by the
 // product of the ratios of neighbours near the mode, by Stirling's series
 // further away).
-std::int64_t drawByRejection(std::mt19937_64& engine, std::int64_t trials, double p) {
+std::int64_t drawByRejection(std::mt19937_64& engine, std::int64_t trials,
+                             const BinomialShare& share) {
     const double n = static_cast<double>(trials);
-    const double q = 1.0 - p;
+    const double p = share.p;
+    const double q = share.q;
     const double mode = std::floor((n + 1.0) * p);
     const std::int64_t m = static_cast<std::int64_t>(mode);
-    const double r = p / q;
+    const double r = share.odds;
     const double nr = (n + 1.0) * r;
     const double npq = n * p * q;
     const double spread = std::sqrt(npq);
     const double b = 1.15 + 2.53 * spread;
     const double a = -0.0873 + 0.0248 * b + 0.01 * p;
     const double c = n * p + 0.5;
-    const double alpha = (2.83 + 5.1 / b) * spread;
-    const double vr = 0.92 - 4.2 / b;
+    const double inverseB = 1.0 / b;
+    const double alpha = (2.83 + 5.1 * inverseB) * spread;
+    const double vr = 0.92 - 4.2 * inverseB;
     const double urvr = 0.86 * vr;
     const double nm = n - mode + 1.0;
     // The part of log(f(k) / f(m)) that does not depend on k, worked out only
@@ -124,13 +129,28 @@ double stirlingRemainder(std::int64_t k) {
     return (1.0 / 12.0 - (1.0 / 360.0 - 1.0 / 1260.0 / k1Squared) / k1Squared) / k1;
 }
 
-std::int64_t drawBinomial(std::mt19937_64& engine, std::int64_t trials, double p) {
-    if (trials <= 0 || !(p > 0.0)) return 0;
-    if (p >= 1.0) return trials;
-    if (p > 0.5) return trials - drawBinomial(engine, trials, 1.0 - p);
-    if (static_cast<double>(trials) * p < BINOMIAL_INVERSION_MEAN)
-        return drawByInversion(engine, trials, p);
-    return drawByRejection(engine, trials, p);
+BinomialShare binomialShare(double p) {
+    BinomialShare share;
+    if (!(p > 0.0)) p = 0.0;
+    if (p > 1.0) p = 1.0;
+    share.failures = p > 0.5;
+    share.p = share.failures ? 1.0 - p : p;
+    share.q = 1.0 - share.p;
+    share.odds = share.p / share.q;
+    return share;
+}
+
+std::int64_t drawBinomial(std::mt19937_64& engine, std::int64_t trials,
+                          const BinomialShare& share) {
+    std::int64_t successes = 0;
+    if (trials <= 0 || share.p == 0.0) {
+        successes = 0;
+    } else if (static_cast<double>(trials) * share.p < BINOMIAL_INVERSION_MEAN) {
+        successes = drawByInversion(engine, trials, share);
+    } else {
+        successes = drawByRejection(engine, trials, share);
+    }
+    return share.failures ? trials - successes : successes;
 }
 
 }  // namespace peltovar

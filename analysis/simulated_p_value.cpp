@@ -3,7 +3,6 @@
 
 #include <cmath>
 
-#include "analysis/binomial_sampler.h"
 
 namespace peltovar {
 
@@ -17,12 +16,12 @@ SimulatedRow prepareSimulatedRow(const double* probabilities, const double* expe
     for (std::int32_t j = columnCount - 1; j >= 0; --j) {
         rest += probabilities[j];
         const double share = probabilities[j] / rest;
-        row.conditional[j] = share < 1.0 ? share : 1.0;
+        row.conditional[j] = binomialShare(share);
         row.expected[j] = expected[j];
         row.rootExpected[j] = std::sqrt(expected[j]);
     }
     // The last column takes what the others leave.
-    row.conditional[columnCount - 1] = 1.0;
+    row.conditional[columnCount - 1] = binomialShare(1.0);
     return row;
 }
 

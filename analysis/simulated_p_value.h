@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <random>
 
+#include "analysis/binomial_sampler.h"
 #include "job/job_settings.h"
 
 namespace peltovar {
@@ -26,7 +27,7 @@ struct SimulatedRow {
     double threshold = 0.0;
     // For column j, p_j / (p_j + ... + p_k): the probability of column j
     // among the columns from j on, for the conditional binomial draws.
-    double conditional[MAX_CATEGORIES] = {};
+    BinomialShare conditional[MAX_CATEGORIES] = {};
     double expected[MAX_CATEGORIES] = {};
     double rootExpected[MAX_CATEGORIES] = {};
 };

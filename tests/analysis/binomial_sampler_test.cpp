@@ -42,12 +42,14 @@ TEST(BinomialSampler, UniformNumbersLieInsideTheOpenInterval) {
 
 TEST(BinomialSampler, EdgesAreExact) {
     std::mt19937_64 engine(5);
-    EXPECT_EQ(0, drawBinomial(engine, 0, 0.5));
-    EXPECT_EQ(0, drawBinomial(engine, 1000, 0.0));
-    EXPECT_EQ(1000, drawBinomial(engine, 1000, 1.0));
-    EXPECT_EQ(1000000000, drawBinomial(engine, 1000000000, 1.0));
+    EXPECT_EQ(0, drawBinomial(engine, 0, binomialShare(0.5)));
+    EXPECT_EQ(0, drawBinomial(engine, 1000, binomialShare(0.0)));
+    EXPECT_EQ(1000, drawBinomial(engine, 1000, binomialShare(1.0)));
+    EXPECT_EQ(1000000000, drawBinomial(engine, 1000000000, binomialShare(1.0)));
+    EXPECT_EQ(0, drawBinomial(engine, 50, binomialShare(-0.5)));
+    EXPECT_EQ(50, drawBinomial(engine, 50, binomialShare(1.5)));
     for (int i = 0; i < 1000; ++i) {
-        const std::int64_t x = drawBinomial(engine, 3, 0.5);
+        const std::int64_t x = drawBinomial(engine, 3, binomialShare(0.5));
         ASSERT_GE(x, 0);
         ASSERT_LE(x, 3);
     }
@@ -65,8 +67,9 @@ TEST(BinomialSampler, MeanAndVarianceOverTheRangeOfTrialsAndProbabilities) {
             SCOPED_TRACE(testing::Message() << "n = " << n << ", p = " << p);
             double sum = 0.0, sumOfSquares = 0.0;
             const double mean = static_cast<double>(n) * p;
+            const BinomialShare share = binomialShare(p);
             for (int i = 0; i < DRAWS; ++i) {
-                const std::int64_t x = drawBinomial(engine, n, p);
+                const std::int64_t x = drawBinomial(engine, n, share);
                 ASSERT_GE(x, 0);
                 ASSERT_LE(x, n);
                 // Deviations from the mean, so that the sums keep their digits.
@@ -110,7 +113,9 @@ TEST(BinomialSampler, DistributionOfEachWayIsTheBinomial) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.way);
         std::vector<double> counts(static_cast<std::size_t>(c.n) + 1, 0.0);
-        for (int i = 0; i < DRAWS; ++i) counts[static_cast<std::size_t>(drawBinomial(engine, c.n, c.p))] += 1;
+        const BinomialShare share = binomialShare(c.p);
+        for (int i = 0; i < DRAWS; ++i)
+            counts[static_cast<std::size_t>(drawBinomial(engine, c.n, share))] += 1;
         double chiSquare = 0.0, pooledCount = 0.0, pooledExpected = 0.0;
         int bins = 0;
         for (std::int64_t k = 0; k <= c.n; ++k) {
@@ -140,7 +145,7 @@ TEST(BinomialSampler, TheSameSeedGivesTheSameDraws) {
     for (int i = 0; i < 1000; ++i) {
         const std::int64_t n = 1 + i * 7919 % 100000;
         const double p = (i % 97 + 0.5) / 97.0;
-        ASSERT_EQ(drawBinomial(first, n, p), drawBinomial(second, n, p));
+        ASSERT_EQ(drawBinomial(first, n, binomialShare(p)), drawBinomial(second, n, binomialShare(p)));
     }
 }
 

@@ -102,7 +102,7 @@ std::vector<SmallRow> smallRows() {
                 double rest = 1.0;
                 for (std::size_t j = 0; j < drawnFrom.size(); ++j) {
                     const double share = j + 1 == drawnFrom.size() ? 1.0 : drawnFrom[j] / rest;
-                    const std::int64_t x = drawBinomial(engine, left, share);
+                    const std::int64_t x = drawBinomial(engine, left, binomialShare(share));
                     observed.push_back(x);
                     left -= x;
                     rest -= drawnFrom[j];
