@@ -52,8 +52,8 @@ std::int64_t drawByInversion(std::mt19937_64& engine, std::int64_t trials,
 // BINOMIAL_INVERSION_MEAN: a transformed rejection from a hat of the shape of
 // the distribution, most draws taken from its centre at once, the rest
 // accepted against the ratio of their probability to the mode's (by the
-// product of the ratios of neighbours near the mode, by Stirling's series
-// further away).
+// product of the ratios of neighbours near the mode, by a squeeze of its
+// logarithm and then Stirling's series further away).
 std::int64_t drawByRejection(std::mt19937_64& engine, std::int64_t trials,
                              const BinomialShare& share) {
     const double n = static_cast<double>(trials);
@@ -104,6 +104,16 @@ std::int64_t drawByRejection(std::mt19937_64& engine, std::int64_t trials,
             if (v <= f) return k;
             continue;
         }
+        // Far from the mode: log(f(k) / f(m)) is -km^2 / (2 npq) within rho,
+        // which decides most draws without Stirling's series.
+        const double logV = std::log(v);
+        const double kmd = static_cast<double>(km);
+        const double inverseNpq = 1.0 / npq;
+        const double rho =
+            kmd * inverseNpq * (((kmd * (1.0 / 3.0) + 0.625) * kmd + 1.0 / 6.0) * inverseNpq + 0.5);
+        const double t = -0.5 * kmd * kmd * inverseNpq;
+        if (logV < t - rho) return k;
+        if (logV > t + rho) continue;
         if (std::isnan(h)) {
             h = (mode + 0.5) * std::log((mode + 1.0) / (r * nm)) + stirlingRemainder(m) +
                 stirlingRemainder(trials - m);
@@ -112,7 +122,7 @@ std::int64_t drawByRejection(std::mt19937_64& engine, std::int64_t trials,
         const double logRatio = h + (n + 1.0) * std::log(nm / nk) +
                                 (kd + 0.5) * std::log(nk * r / (kd + 1.0)) -
                                 stirlingRemainder(k) - stirlingRemainder(trials - k);
-        if (std::log(v) <= logRatio) return k;
+        if (logV <= logRatio) return k;
     }
 }
 
