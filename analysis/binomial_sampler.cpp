@@ -81,7 +81,8 @@ std::int64_t drawByRejection(std::mt19937_64& engine, std::int64_t trials,
         double u;
         if (v <= urvr) {
             u = v / vr - 0.43;
-            return static_cast<std::int64_t>(std::floor((2.0 * a / (0.5 - std::fabs(u)) + b) * u + c));
+            const double k = std::floor((2.0 * a / (0.5 - std::fabs(u)) + b) * u + c);
+            return static_cast<std::int64_t>(k);
         }
         if (v >= vr) {
             u = drawUniform(engine) - 0.5;

@@ -76,9 +76,9 @@ void writeRunWarnings(RecordIo& io, const RunWarnings& warnings) {
     if (small.count > 0) {
         const std::string head = rowsHead(small, "has expected frequencies below 5",
                                           "have expected frequencies below 5");
-        io.warnAtStop(head + (small.count == 1
-                                  ? ": its chi-square p-value may be inaccurate (see --simulate)"
-                                  : ": their chi-square p-values may be inaccurate (see --simulate)"));
+        io.warnAtStop(head + (small.count == 1 ? ": its chi-square p-value may be inaccurate"
+                                               : ": their chi-square p-values may be inaccurate") +
+                      " (see --simulate)");
     }
 }
 

@@ -91,6 +91,10 @@ TEST(BinomialSampler, MeanAndVarianceOverTheRangeOfTrialsAndProbabilities) {
     }
 }
 
+double squaredDeviation(double count, double expected) {
+    return (count - expected) * (count - expected) / expected;
+}
+
 // The counts of DRAWS draws against the exact probabilities, by a chi-square
 // test over the values of expected count 5 or more (the rest pooled at each
 // end): a p-value below 1e-6 is a fault of the sampler, not chance.
@@ -120,19 +124,20 @@ TEST(BinomialSampler, DistributionOfEachWayIsTheBinomial) {
         int bins = 0;
         for (std::int64_t k = 0; k <= c.n; ++k) {
             const double kd = static_cast<double>(k), nd = static_cast<double>(c.n);
-            const double logP = std::lgamma(nd + 1) - std::lgamma(kd + 1) - std::lgamma(nd - kd + 1) +
-                                kd * std::log(c.p) + (nd - kd) * std::log1p(-c.p);
+            const double logP = std::lgamma(nd + 1) - std::lgamma(kd + 1) -
+                                std::lgamma(nd - kd + 1) + kd * std::log(c.p) +
+                                (nd - kd) * std::log1p(-c.p);
             const double expected = DRAWS * std::exp(logP);
             pooledCount += counts[static_cast<std::size_t>(k)];
             pooledExpected += expected;
             if (pooledExpected >= 5.0) {
-                chiSquare += (pooledCount - pooledExpected) * (pooledCount - pooledExpected) / pooledExpected;
+                chiSquare += squaredDeviation(pooledCount, pooledExpected);
                 ++bins;
                 pooledCount = pooledExpected = 0.0;
             }
         }
         if (pooledExpected > 0.0) {
-            chiSquare += (pooledCount - pooledExpected) * (pooledCount - pooledExpected) / pooledExpected;
+            chiSquare += squaredDeviation(pooledCount, pooledExpected);
             ++bins;
         }
         ASSERT_GT(bins, 5);
@@ -145,7 +150,8 @@ TEST(BinomialSampler, TheSameSeedGivesTheSameDraws) {
     for (int i = 0; i < 1000; ++i) {
         const std::int64_t n = 1 + i * 7919 % 100000;
         const double p = (i % 97 + 0.5) / 97.0;
-        ASSERT_EQ(drawBinomial(first, n, binomialShare(p)), drawBinomial(second, n, binomialShare(p)));
+        const BinomialShare share = binomialShare(p);
+        ASSERT_EQ(drawBinomial(first, n, share), drawBinomial(second, n, share));
     }
 }
 

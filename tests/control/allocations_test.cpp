@@ -170,7 +170,9 @@ void setUpJob(MemoryPlatform& platform, TablePath path, int rows, bool withCsv, 
     }
     if (withCsv) {
         platform.arguments = {"--csv", CSV_NAME};
-        if (simulates) platform.arguments.insert(platform.arguments.end(), {"--simulate", SIMULATED_TABLES});
+        if (simulates) {
+            platform.arguments.insert(platform.arguments.end(), {"--simulate", SIMULATED_TABLES});
+        }
         platform.files[platform.fullPath(CSV_NAME)].reserve(OUTPUT_CAPACITY);
     }
 }

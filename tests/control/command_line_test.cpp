@@ -120,8 +120,8 @@ TEST(CommandLine, SimulateAndSeed) {
         {"the most tables and the largest seed",
          {"--csv", "r.csv", "--simulate", "10000000", "--seed", "18446744073709551615"}, 10000000,
          18446744073709551615u, ""},
-        {"seed 0 and blanks around the values", {"--csv", "r.csv", "--simulate", " 5 ", "--seed", "0"},
-         5, 0, ""},
+        {"seed 0 and blanks around the values",
+         {"--csv", "r.csv", "--simulate", " 5 ", "--seed", "0"}, 5, 0, ""},
         {"--simulate without its value", {"--csv", "r.csv", "--simulate"}, 0, 1,
          "option '--simulate' needs the number of tables to draw, " + tablesRange},
         {"--simulate= with nothing after it", {"--csv", "r.csv", "--simulate="}, 0, 1,
@@ -174,7 +174,8 @@ struct AnswerCase {
 // and no file is opened. Byte for byte the usage, the version and a refusal
 // are in tests/jobs/option-*.
 TEST(CommandLine, AnsweredBeforeTheJob) {
-    const std::string usage = "Usage: peltovar [--csv FILE [--simulate B [--seed N]]] [--] [FILE]...\n";
+    const std::string usage =
+        "Usage: peltovar [--csv FILE [--simulate B [--seed N]]] [--] [FILE]...\n";
     const AnswerCase cases[] = {
         {"--help after a file name", {"table.dat", "--help", "-x"}, 0, usage, ""},
         {"--version", {"--version"}, 0, "peltovar " + std::string(settings::VERSION) + "\n", ""},
