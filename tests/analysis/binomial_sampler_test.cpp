@@ -145,6 +145,42 @@ TEST(BinomialSampler, DistributionOfEachWayIsTheBinomial) {
     }
 }
 
+// The outputs of the engine that `draws` draws took: a copy of the engine
+// from before them stepped until it is where they left it.
+long uniformsTaken(std::mt19937_64 before, const std::mt19937_64& after) {
+    long count = 0;
+    while (before != after) {
+        before();
+        ++count;
+    }
+    return count;
+}
+
+// The cost of a draw does not grow with its number of trials: inversion takes
+// one uniform number (now and then a second), rejection about 1.4 whatever
+// the trials.
+TEST(BinomialSampler, UniformNumbersADrawTakesDoNotGrowWithTheTrials) {
+    constexpr int DRAWS = 4000;
+    const struct {
+        std::int64_t n;
+        double p;
+        double mostPerDraw;
+    } cases[] = {
+        {20, 0.3, 1.01}, {1000000000, 1e-9, 1.01},  {100, 0.3, 2.0},
+        {10000, 0.3, 2.0}, {1000000, 0.3, 2.0}, {1000000000, 0.3, 2.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "n = " << c.n << ", p = " << c.p);
+        std::mt19937_64 engine(31);
+        const std::mt19937_64 before = engine;
+        const BinomialShare share = binomialShare(c.p);
+        for (int i = 0; i < DRAWS; ++i) drawBinomial(engine, c.n, share);
+        const long taken = uniformsTaken(before, engine);
+        EXPECT_GE(taken, DRAWS);
+        EXPECT_LE(static_cast<double>(taken) / DRAWS, c.mostPerDraw);
+    }
+}
+
 TEST(BinomialSampler, TheSameSeedGivesTheSameDraws) {
     std::mt19937_64 first(11), second(11);
     for (int i = 0; i < 1000; ++i) {

@@ -58,13 +58,16 @@ check_figures <- function(name, table, distribution, rows) {
     x <- table[i, ]
     n <- sum(x)
     expected <- n * p
-    check(same(rows$min_expected[i], min(expected)) || (min(expected) == 0 && rows$min_expected[i] == 0),
-          paste(name, "row", i, ": min_expected"))
-    check(rows$cells_below_5[i] == sum(expected < 5), paste(name, "row", i, ": cells_below_5"))
-    if (all(expected > 0)) {
+    if (!all(expected > 0)) {
+      # No p-value: chisq.test gives no expected frequencies; n p does.
+      check(rows$min_expected[i] == min(expected), paste(name, "row", i, ": min_expected"))
+      check(rows$cells_below_5[i] == sum(expected < 5), paste(name, "row", i, ": cells_below_5"))
+    } else {
       testable[i] <- TRUE
       test <- suppressWarnings(chisq.test(x, p = p))
       check(same(rows$min_expected[i], min(test$expected)), paste(name, "row", i, ": min_expected"))
+      check(rows$cells_below_5[i] == sum(test$expected < 5),
+            paste(name, "row", i, ": cells_below_5"))
       check(same(rows$effect_w[i], sqrt(unname(test$statistic) / n)),
             paste(name, "row", i, ": effect_w"))
       check(same(rows$chi_square[i], unname(test$statistic)), paste(name, "row", i, ": chi_square"))
