@@ -233,4 +233,28 @@ TEST(ControlRunJob, ATableOf16384CellsIsReadAndTested) {
         << "the console's last row, then the closing records";
 }
 
+// The Monte Carlo p-values of --simulate come from the seed alone: the same
+// seed gives the same CSV file, the default seed is 1, and another seed
+// other draws; the other files do not change with them.
+TEST(ControlRunJob, SimulatedPValuesFollowTheSeed) {
+    const auto run = [](std::vector<std::string> options) {
+        MemoryPlatform platform;
+        platform.standardInput = typedLines(
+            {"Seed job", "0", "out.lst", "3 3", "0", "", "1 1 2", "1 2 3", "4 1 0", "2 2 9"});
+        platform.arguments = {"--csv", "rows.csv", "--simulate", "500"};
+        platform.arguments.insert(platform.arguments.end(), options.begin(), options.end());
+        EXPECT_EQ(0, runJob(platform)) << visible(platform.standardError);
+        return std::vector<std::string>{platform.file("rows.csv"), platform.file("out.lst"),
+                                        platform.file("PELTOVAR.RES")};
+    };
+    const std::vector<std::string> seven = run({"--seed", "7"});
+    ASSERT_NE(std::string::npos, seven[0].find(",p_simulated\r\n"));
+    EXPECT_EQ(seven, run({"--seed=7"}));
+    EXPECT_EQ(run({}), run({"--seed", "1"}));
+    const std::vector<std::string> eight = run({"--seed", "8"});
+    EXPECT_NE(seven[0], eight[0]);
+    EXPECT_EQ(maskDateLine(seven[1]), maskDateLine(eight[1]));
+    EXPECT_EQ(seven[2], eight[2]);
+}
+
 }  // namespace
