@@ -98,9 +98,8 @@ constexpr double NONE = std::numeric_limits<double>::quiet_NaN();
 constexpr std::int64_t DRAWS_PER_PART = std::int64_t{1} << 20;
 
 // The Monte Carlo p-value of the row of `result` from `tables` tables, with
-// the draws going on from `engine`.
-// A signal during the draws ends the run as during a write to the CSV file,
-// `csvFileName`, which they are for.
+// the draws going on from `engine`. A signal during the draws ends the run as
+// during a write to the CSV file `csvFileName`, which they are for.
 double simulateRow(RecordIo& io, std::string_view csvFileName,
                    const ComparisonDistribution& distribution, const RowTestResult& result,
                    std::int64_t tables, std::mt19937_64& engine) {
@@ -123,10 +122,10 @@ double simulateRow(RecordIo& io, std::string_view csvFileName,
 // only then the file opened, created or cut, so that a run that ends before
 // (a run-time error, a signal during the draws) leaves an existing one as it
 // was; an opening that fails is a run-time error. Each of its lines is one
-// write statement, and the run can end only between statements, the closing
-// writing out the unit's buffer: an end by a signal, a run-time error on the
-// file or the stop leaves complete lines only. The rows are tested again for
-// their lines, as the row test's result holds one row.
+// write statement, and a signal ends the run only between statements, the
+// closing writing out the unit's buffer: it leaves complete lines only. The
+// rows are tested again for their lines, as the row test's result holds one
+// row.
 void writeCsvFile(RecordIo& io, const CommandLine& commandLine, const FrequencyTable& table,
                   const ComparisonDistribution& distribution, double critical05,
                   RowTestResult& result, CsvRowStorage& rows) {
