@@ -1,10 +1,12 @@
 // The command line.
 #include "control/command_line.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <utility>
 
+#include "analysis/simulated_p_value.h"
 #include "build_settings.h"
 #include "job/job_settings.h"
 #include "recordio/platform.h"
@@ -14,21 +16,26 @@ namespace peltovar {
 
 namespace {
 
+// The setting an option with a value gives the job.
+enum class Setting { none, csvFile, simulatedTables, seed };
+
 // The options, one row each. An option without a value that asks for
 // something other than the job answers at once; an option with a value gives
 // the job a setting.
 struct Option {
     std::string_view name;
     CommandLine::Request request;
-    // Where the value goes, for an option that takes one.
-    std::string CommandLine::*value = nullptr;
+    Setting setting = Setting::none;
 };
 
 constexpr Option OPTIONS[] = {
     {"--help", CommandLine::Request::showHelp},
     {"--version", CommandLine::Request::showVersion},
-    {"--csv", CommandLine::Request::runJob, &CommandLine::csvFileName},
+    {"--csv", CommandLine::Request::runJob, Setting::csvFile},
+    {"--simulate", CommandLine::Request::runJob, Setting::simulatedTables},
+    {"--seed", CommandLine::Request::runJob, Setting::seed},
 };
+constexpr std::size_t OPTION_COUNT = sizeof OPTIONS / sizeof OPTIONS[0];
 
 constexpr std::string_view END_OF_OPTIONS = "--";
 
@@ -39,7 +46,7 @@ const Option* findOption(std::string_view argument) {
 }
 
 constexpr char USAGE[] =
-    "Usage: peltovar [--csv FILE] [--] [FILE]...\n"
+    "Usage: peltovar [--csv FILE [--simulate B [--seed N]]] [--] [FILE]...\n"
     "       peltovar --help | --version\n"
     "\n"
     "Tests every row of a table of frequencies against one distribution with a\n"
@@ -49,13 +56,21 @@ constexpr char USAGE[] =
     "PELTOVAR.RES and the echo of the answers to PELTECHO.FIL, in the current\n"
     "directory.\n"
     "\n"
-    "Each FILE that is not the value of --csv names, in order, the data file or\n"
+    "Each FILE that is not the value of an option names, in order, the data file or\n"
     "the listing file whose name is answered blank. An argument after -- is such\n"
     "a FILE even when it begins with -.\n"
     "\n"
     "Options:\n"
     "  --csv FILE  write the result of every row to FILE as well, with its exact\n"
-    "              p-value, as CSV (comma-separated values, one header line)\n"
+    "              p-value, adjusted p-values (Holm, Benjamini-Hochberg), the\n"
+    "              smallest expected frequency, the number of expected\n"
+    "              frequencies below 5 and the effect size w, as CSV\n"
+    "              (comma-separated values, one header line)\n"
+    "  --simulate B\n"
+    "              add to the CSV file a Monte Carlo p-value for each row, from\n"
+    "              B tables (1 to 10000000) drawn for it\n"
+    "  --seed N    begin the draws of --simulate from seed N (0 to 2^64-1,\n"
+    "              default 1): the same job, B and N give the same CSV file\n"
     "  --help      show this text and exit\n"
     "  --version   show the name and version and exit\n"
     "  --          end the options\n"
@@ -103,11 +118,64 @@ std::string fileNameFault(std::string_view option, std::string_view name) {
     return "";
 }
 
+// Reads `text` as a whole number from `least` to `most`, all of it digits.
+bool readWholeNumber(std::string_view text, std::uint64_t least, std::uint64_t most,
+                     std::uint64_t& number) {
+    if (text.empty() || text.size() > 20) return false;
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        if (value > (UINT64_MAX - digit) / 10) return false;
+        value = value * 10 + digit;
+    }
+    if (value < least || value > most) return false;
+    number = value;
+    return true;
+}
+
+// Gives `line` the setting of `option` from its value, blanks around it not
+// counting, or returns why the value cannot be taken.
+std::string takeValue(CommandLine& line, const Option& option, std::string_view value) {
+    value = trimBlanks(value);
+    const std::string quoted = "option '" + std::string(option.name) + "'";
+    std::uint64_t number = 0;
+    switch (option.setting) {
+    case Setting::csvFile:
+        if (std::string fault = fileNameFault(option.name, value); !fault.empty()) return fault;
+        line.csvFileName = value;
+        return "";
+    case Setting::simulatedTables: {
+        const std::string range = "from " + std::to_string(FEWEST_SIMULATED_TABLES) + " to " +
+                                  std::to_string(MOST_SIMULATED_TABLES);
+        if (value.empty()) return quoted + " needs the number of tables to draw, " + range;
+        if (!readWholeNumber(value, FEWEST_SIMULATED_TABLES, MOST_SIMULATED_TABLES, number))
+            return quoted + ": '" + printable(std::string(value)) +
+                   "' is not a number of tables " + range;
+        line.simulatedTables = static_cast<std::int64_t>(number);
+        return "";
+    }
+    case Setting::seed: {
+        const std::string range = "a whole number from 0 to " + std::to_string(UINT64_MAX);
+        if (value.empty()) return quoted + " needs a seed, " + range;
+        if (!readWholeNumber(value, 0, UINT64_MAX, number))
+            return quoted + ": '" + printable(std::string(value)) + "' is not " + range;
+        line.seed = number;
+        return "";
+    }
+    case Setting::none:
+        break;
+    }
+    return "";
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine line;
     bool optionsEnded = false;
+    bool given[OPTION_COUNT] = {};
+    bool seedGiven = false;
     for (std::size_t at = 0; at < arguments.size(); ++at) {
         const std::string& argument = arguments[at];
         if (optionsEnded || !argument.starts_with('-')) {
@@ -121,9 +189,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         // "--name=value" gives the value in the same argument.
         const std::size_t equals = argument.starts_with("--") ? argument.find('=') : std::string::npos;
         const Option* option = findOption(std::string_view(argument).substr(0, equals));
-        if (!option || (equals != std::string::npos && !option->value))
+        if (!option || (equals != std::string::npos && option->setting == Setting::none))
             return refused(std::move(line), "unknown option '" + printable(argument) + "'");
-        if (!option->value) {
+        if (option->setting == Setting::none) {
             // --help and --version answer at once, whatever follows.
             line.request = option->request;
             return line;
@@ -131,14 +199,20 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         std::string_view value;
         if (equals != std::string::npos) value = std::string_view(argument).substr(equals + 1);
         else if (at + 1 < arguments.size()) value = arguments[++at];
-        std::string& setting = line.*option->value;
-        if (!setting.empty())
+        bool& givenBefore = given[static_cast<std::size_t>(option - OPTIONS)];
+        if (givenBefore)
             return refused(std::move(line), "option '" + std::string(option->name) + "' given twice");
-        value = trimBlanks(value);
-        if (std::string fault = fileNameFault(option->name, value); !fault.empty())
+        givenBefore = true;
+        seedGiven = seedGiven || option->setting == Setting::seed;
+        if (std::string fault = takeValue(line, *option, value); !fault.empty())
             return refused(std::move(line), std::move(fault));
-        setting = value;
     }
+    // The draws go into the CSV file only, and the seed is only for the draws.
+    if (line.simulatedTables > 0 && line.csvFileName.empty())
+        return refused(std::move(line),
+                       "option '--simulate' needs option '--csv': its p-values go to the CSV file");
+    if (seedGiven && line.simulatedTables == 0)
+        return refused(std::move(line), "option '--seed' needs option '--simulate'");
     return line;
 }
 

@@ -2,6 +2,7 @@
 // name the files the blank-name procedure takes.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,11 @@ struct CommandLine {
     // --csv FILE: the name of the CSV file, without blanks around it; empty
     // when the option is not given.
     std::string csvFileName;
+    // --simulate B: the tables drawn for each row's Monte Carlo p-value in
+    // the CSV file; 0 when the option is not given.
+    std::int64_t simulatedTables = 0;
+    // --seed N: where the draws of --simulate begin.
+    std::uint64_t seed = 1;
     // Why the command line is refused (request refuse), for the one-line
     // message: "unknown option '-x'".
     std::string refusal;
@@ -32,8 +38,11 @@ struct CommandLine {
 // a refusal. Refused are any other argument beginning with "-", and --csv
 // without its FILE (the next argument, whatever it begins with, or the text
 // after "--csv="), with a FILE that is blank, longer than FILE_NAME_LENGTH
-// characters or the name of a device (recordio/record_io.h: namesDevice), or
-// given a second time.
+// characters or the name of a device (recordio/record_io.h: namesDevice);
+// --simulate without its B, a whole number from FEWEST_SIMULATED_TABLES to
+// MOST_SIMULATED_TABLES, or without --csv; --seed without its N, a whole
+// number from 0 to 2^64 - 1, or without --simulate; and an option with a
+// value given a second time.
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
 // The platform's command-line arguments, parsed.

@@ -1,8 +1,13 @@
 // The run sequence.
 #include "control/run_job.h"
 
+#include <cmath>
+#include <limits>
+#include <memory>
 #include <new>
+#include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -10,7 +15,10 @@
 #include "analysis/comparison_distribution.h"
 #include "analysis/critical_values.h"
 #include "analysis/frequency_table.h"
+#include "analysis/p_adjust.h"
+#include "analysis/row_figures.h"
 #include "analysis/row_test.h"
+#include "analysis/simulated_p_value.h"
 #include "control/command_line.h"
 #include "control/data_input.h"
 #include "control/dialog.h"
@@ -62,7 +70,10 @@ void noteRowTested(RunWarnings& warnings, const ComparisonDistribution& distribu
                    const RowTestResult& result) {
     if (hasNegativeFrequency(result)) warnings.negativeFrequencies.note(result.row);
     const std::int32_t undefinedColumn = firstUndefinedColumn(result);
-    if (undefinedColumn == 0) return;
+    if (undefinedColumn == 0) {
+        if (expectedBelowFive(result) > 0) warnings.smallExpectedRows.note(result.row);
+        return;
+    }
     if (warnings.untestedRows.count == 0) {
         if (const std::int32_t zero = firstZeroProbability(distribution); zero != 0) {
             warnings.untestedCause = UntestedCause::ZERO_PROBABILITY;
@@ -79,8 +90,87 @@ void noteRowTested(RunWarnings& warnings, const ComparisonDistribution& distribu
     warnings.untestedRows.note(result.row);
 }
 
-// csvFileName: the file of --csv FILE, or empty.
-[[noreturn]] void runSteps(RecordIo& io, Platform& platform, const std::string& csvFileName) {
+constexpr double NONE = std::numeric_limits<double>::quiet_NaN();
+
+// The draws of one row are made in parts of about this many binomial draws,
+// a signal that asks the run to end being looked for after each part: a
+// small fraction of a second.
+constexpr std::int64_t DRAWS_PER_PART = std::int64_t{1} << 20;
+
+// The Monte Carlo p-value of the row of `result` from `tables` tables, with
+// the draws going on from `engine`. A signal during the draws ends the run as
+// during a write to the CSV file `csvFileName`, which they are for.
+double simulateRow(RecordIo& io, std::string_view csvFileName,
+                   const ComparisonDistribution& distribution, const RowTestResult& result,
+                   std::int64_t tables, std::mt19937_64& engine) {
+    const SimulatedRow row = prepareSimulatedRow(distribution.probabilities, result.expected,
+                                                 result.columnCount, result.rowTotal,
+                                                 result.chiSquare);
+    const std::int64_t tablesPerPart = DRAWS_PER_PART / result.columnCount + 1;
+    std::int64_t atLeast = 0;
+    for (std::int64_t done = 0; done < tables; done += tablesPerPart) {
+        const std::int64_t part = tables - done < tablesPerPart ? tables - done : tablesPerPart;
+        atLeast += countSimulatedAtLeast(row, part, engine);
+        io.endIfInterrupted(csvFileName);
+    }
+    return simulatedPValue(atLeast, tables);
+}
+
+// The CSV file of --csv, written once the last row has been tested, as its
+// adjusted p-values need every row: the figures across the rows first (the
+// adjustments, then the draws of --simulate, row by row from one seed), and
+// only then the file opened, created or cut, so that a run that ends before
+// (a run-time error, a signal during the draws) leaves an existing one as it
+// was; an opening that fails is a run-time error. Each of its lines is one
+// write statement, and a signal ends the run only between statements, the
+// closing writing out the unit's buffer: it leaves complete lines only. The
+// rows are tested again for their lines, as the row test's result holds one
+// row.
+void writeCsvFile(RecordIo& io, const CommandLine& commandLine, const FrequencyTable& table,
+                  const ComparisonDistribution& distribution, double critical05,
+                  RowTestResult& result, CsvRowStorage& rows) {
+    const std::int32_t rowCount = table.rowCount;
+    const std::int32_t degreesOfFreedom = table.columnCount - 1;
+    adjustHolm(rows.pValues, rowCount, rows.order, rows.holm);
+    adjustBenjaminiHochberg(rows.pValues, rowCount, rows.order, rows.benjaminiHochberg);
+    const bool simulates = commandLine.simulatedTables > 0;
+    if (simulates) {
+        std::mt19937_64 engine(commandLine.seed);
+        for (std::int32_t row = 1; row <= rowCount; ++row) {
+            double& simulated = rows.simulated[row - 1];
+            simulated = NONE;
+            if (std::isnan(rows.pValues[row - 1])) continue;
+            testRow(table, distribution, critical05, row, result);
+            if (hasNegativeFrequency(result)) continue;
+            simulated = simulateRow(io, commandLine.csvFileName, distribution, result,
+                                    commandLine.simulatedTables, engine);
+        }
+    }
+
+    std::string line;
+    io.openUnit(CSV_UNIT, commandLine.csvFileName, OpenStatus::UNKNOWN);
+    writeCsvHeader(io, table.columnCount, simulates, line);
+    CsvRowFigures figures;
+    figures.simulatedColumn = simulates;
+    for (std::int32_t row = 1; row <= rowCount; ++row) {
+        const std::size_t at = static_cast<std::size_t>(row - 1);
+        testRow(table, distribution, critical05, row, result);
+        const bool hasPValue = !std::isnan(rows.pValues[at]);
+        figures.pHolm = rows.holm[at];
+        figures.qBh = rows.benjaminiHochberg[at];
+        figures.minExpected = smallestExpected(result);
+        figures.cellsBelowFive = expectedBelowFive(result);
+        figures.effectW = effectSize(result);
+        figures.pSimulated = simulates ? rows.simulated[at] : NONE;
+        // A row without a p-value keeps the one of its chi-square (NaN, or 0
+        // for an infinite one) in the p_value column.
+        const double pValue = hasPValue ? rows.pValues[at]
+                                        : chiSquareUpperTail(result.chiSquare, degreesOfFreedom);
+        writeCsvRecord(io, table, result, degreesOfFreedom, pValue, figures, line);
+    }
+}
+
+[[noreturn]] void runSteps(RecordIo& io, Platform& platform, const CommandLine& commandLine) {
     JobSettings settings;
     RunWarnings warnings;
     int tableUnit = 0;
@@ -97,6 +187,8 @@ void noteRowTested(RunWarnings& warnings, const ComparisonDistribution& distribu
     writeJobSummary(io, settings);
 
     WorkingStorage storage;
+    const bool writesCsv = !commandLine.csvFileName.empty();
+    std::unique_ptr<CsvRowStorage> csvRows;
     FrequencyTable table;
     ComparisonDistribution distribution;
     RowTestResult result;
@@ -104,6 +196,7 @@ void noteRowTested(RunWarnings& warnings, const ComparisonDistribution& distribu
         writeTableTooLarge(io, settings.rowCount, settings.columnCount);
         io.stopRun(TABLE_TOO_LARGE_STOP, FATAL_STOP_STATUS);
     }
+    if (writesCsv) csvRows.reset(new CsvRowStorage);
     const std::int32_t degreesOfFreedom = settings.columnCount - 1;
     const double critical05 = criticalValue(ALPHA_05, degreesOfFreedom);
 
@@ -119,28 +212,20 @@ void noteRowTested(RunWarnings& warnings, const ComparisonDistribution& distribu
     writeCriticalValues(io, critical05, criticalValue(ALPHA_01, degreesOfFreedom),
                         degreesOfFreedom);
     writeResultsHeading(io, settings.columnCount);
-    // The CSV file is opened, created or cut as the first row is written, so
-    // that a run that ends earlier leaves an existing one as it was; an
-    // opening that fails ends the run before any row, with PELTOVAR.RES as it
-    // was too. Each of its lines is one write statement, and the run can end
-    // only between statements, the closing writing out the unit's buffer: an
-    // end by a signal, a run-time error on another unit or the stop leaves
-    // complete lines only.
-    const bool writesCsv = !csvFileName.empty();
-    std::string csvLine;
-    if (writesCsv) {
-        io.openUnit(CSV_UNIT, csvFileName, OpenStatus::UNKNOWN);
-        writeCsvHeader(io, settings.columnCount, csvLine);
-    }
     for (std::int32_t row = 1; row <= settings.rowCount; ++row) {
         testRow(table, distribution, critical05, row, result);
         noteRowTested(warnings, distribution, result);
         writeRowResult(io, table, result);
         writeResultsRecord(io, result);
         if (writesCsv) {
-            writeCsvRecord(io, table, result, degreesOfFreedom,
-                           chiSquareUpperTail(result.chiSquare, degreesOfFreedom), csvLine);
+            csvRows->pValues[row - 1] =
+                firstUndefinedColumn(result) == 0
+                    ? chiSquareUpperTail(result.chiSquare, degreesOfFreedom)
+                    : NONE;
         }
+    }
+    if (writesCsv) {
+        writeCsvFile(io, commandLine, table, distribution, critical05, result, *csvRows);
     }
     writeResultsTrailer(io, settings.columnCount);
     // Only a run that gets this far shows its warnings.
@@ -157,7 +242,7 @@ int runJob(Platform& platform) {
     try {
         RecordIo io(platform, std::move(commandLine.fileNames));
         try {
-            runSteps(io, platform, commandLine.csvFileName);
+            runSteps(io, platform, commandLine);
         } catch (const std::bad_alloc&) {
             io.runTimeError(ERR_HEAP_EXHAUSTED);
         }

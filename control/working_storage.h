@@ -27,6 +27,26 @@ struct WorkingStorage {
     bool complete = false;
 };
 
+// The most rows a table can have: one column of the largest table.
+inline constexpr std::int32_t MOST_ROWS =
+    static_cast<std::int32_t>(MAX_BLOCK_BYTES / sizeof(std::int32_t));
+
+// What the CSV file needs of every row before its first line is written,
+// held for the most rows a table can have, so that a run obtains it once
+// whatever its number of rows (only a run with --csv does). Not cleared: each
+// row's elements are written before they are read.
+struct CsvRowStorage {
+    // The row's p-value, NaN for a row that has none (an expected frequency
+    // that is not positive).
+    double pValues[MOST_ROWS];
+    double holm[MOST_ROWS];
+    double benjaminiHochberg[MOST_ROWS];
+    // The Monte Carlo p-value with --simulate, NaN for a row that has none.
+    double simulated[MOST_ROWS];
+    // Room for the order of the p-values.
+    std::int32_t order[MOST_ROWS];
+};
+
 // Obtains the five blocks in order, zero-filled, and points the table, the
 // distribution and the row result at them. Stops at the first block it cannot
 // obtain (a table larger than one block, that is more than 16,384 cells, or

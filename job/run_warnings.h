@@ -59,6 +59,9 @@ struct RunWarnings {
     RowTally untestedRows;
     UntestedCause untestedCause = UntestedCause::ZERO_TOTAL;
     std::int32_t untestedColumn = 0;
+    // Rows that have a p-value and an expected frequency below 5, where the
+    // chi-square p-value may be inaccurate.
+    RowTally smallExpectedRows;
     // The number of rows when the three digits of a row number cannot show
     // them all, else 0.
     std::int32_t rowsBeyondRowNumbers = 0;

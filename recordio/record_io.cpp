@@ -74,6 +74,9 @@ void RecordIo::stopRun() { engine_->units().stopRun(nullptr, 0); }
 void RecordIo::stopRun(std::string_view message, int exitStatus) {
     engine_->units().stopRun(&message, exitStatus);
 }
+void RecordIo::endIfInterrupted(std::string_view fileName) {
+    engine_->units().checkInterrupt({StatementKind::write, fileName});
+}
 void RecordIo::runTimeError(int number) { engine_->units().runTimeError(number); }
 
 }  // namespace peltovar

@@ -103,6 +103,11 @@ public:
     // standard output, every unit closed, then RunEnded{exitStatus}.
     [[noreturn]] void stopRun();
     [[noreturn]] void stopRun(std::string_view message, int exitStatus = 0);
+    // Between statements, during a long computation for the file `fileName`:
+    // ends the run as a signal that asked for it ends it, reported as for a
+    // WRITE to the file (F6424 on standard error, every unit written out and
+    // closed, RunEnded{128 + the signal number}); returns when none did.
+    void endIfInterrupted(std::string_view fileName);
     // The run-time error report of the statement under way, then RunEnded{1}.
     [[noreturn]] void runTimeError(int number);
 

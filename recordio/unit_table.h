@@ -133,10 +133,13 @@ public:
     [[noreturn]] void runTimeError(int number);
     // Ends the run if a signal asked for it: the report, every unit written
     // out and closed, exit status 128 + the signal number.
-    void checkInterrupt() {
+    void checkInterrupt() { checkInterrupt(statement_.reportTag()); }
+    // The same, its report tagged `tag`: for a long computation between
+    // statements, on behalf of the statements it is for.
+    void checkInterrupt(ReportTag tag) {
         const int signalNumber = *signalWord_;
         if (signalNumber != 0 && !ending_) [[unlikely]]
-            endForSignal(signalNumber, statement_.reportTag());
+            endForSignal(signalNumber, tag);
     }
 
 private:

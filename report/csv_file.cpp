@@ -1,6 +1,7 @@
 // The CSV file: the header line and one line per row.
 #include "report/csv_file.h"
 
+#include <cmath>
 #include <cstddef>
 #include <string_view>
 
@@ -27,12 +28,21 @@ constexpr std::size_t ROW_FIELDS_WIDTH =
 // observed_j, expected_j, residual_j, residual_flag_j and their commas; wider
 // than the four names of the header ("residual_flag_20" and the others).
 constexpr std::size_t COLUMN_FIELDS_WIDTH = INT32_FIELD + DOUBLE_FIELD + DOUBLE_FIELD + 1 + 4;
+// p_holm, q_bh, min_expected, cells_below_5, effect_w, p_simulated and their
+// commas; wider than their names.
+constexpr std::size_t FIGURE_FIELDS_WIDTH = 5 * DOUBLE_FIELD + INT32_FIELD + 6;
 
 // The flag as a CSV field: the character, or nothing for no flag.
 void appendFlag(std::string& line, char flag) {
     if (flag != NO_FLAG) line += flag;
 }
 
+// A double, or nothing for NaN: the field of a figure a row does not have.
+void appendFigure(std::string& line, double value) {
+    if (!std::isnan(value)) appendCsvDouble(line, value);
+}
+
+// The one place where a line of the CSV file is written.
 void writeLine(RecordIo& io, std::string_view line) {
     io.beginWrite(CSV_UNIT, builtInFormat(BuiltInFormat::TEXT_RECORD));
     io.putText(line);
@@ -41,9 +51,11 @@ void writeLine(RecordIo& io, std::string_view line) {
 
 }  // namespace
 
-void writeCsvHeader(RecordIo& io, std::int32_t columnCount, std::string& line) {
+void writeCsvHeader(RecordIo& io, std::int32_t columnCount, bool simulatedColumn,
+                    std::string& line) {
     line.reserve(ROW_FIELDS_WIDTH +
-                 COLUMN_FIELDS_WIDTH * static_cast<std::size_t>(columnCount > 0 ? columnCount : 0));
+                 COLUMN_FIELDS_WIDTH * static_cast<std::size_t>(columnCount > 0 ? columnCount : 0) +
+                 FIGURE_FIELDS_WIDTH);
     line = "row,total,chi_square,df,p_value,flag";
     for (std::int32_t j = 1; j <= columnCount; ++j) {
         for (const std::string_view name : {",observed_", ",expected_", ",residual_", ",residual_flag_"}) {
@@ -51,11 +63,14 @@ void writeCsvHeader(RecordIo& io, std::int32_t columnCount, std::string& line) {
             appendCsvInteger(line, j);
         }
     }
+    line += ",p_holm,q_bh,min_expected,cells_below_5,effect_w";
+    if (simulatedColumn) line += ",p_simulated";
     writeLine(io, line);
 }
 
 void writeCsvRecord(RecordIo& io, const FrequencyTable& table, const RowTestResult& result,
-                    std::int32_t degreesOfFreedom, double pValue, std::string& line) {
+                    std::int32_t degreesOfFreedom, double pValue, const CsvRowFigures& figures,
+                    std::string& line) {
     line.clear();
     appendCsvInteger(line, result.row);
     line += ',';
@@ -78,6 +93,20 @@ void writeCsvRecord(RecordIo& io, const FrequencyTable& table, const RowTestResu
         appendCsvDouble(line, result.residuals[cell]);
         line += ',';
         appendFlag(line, result.residualFlags[cell]);
+    }
+    line += ',';
+    appendFigure(line, figures.pHolm);
+    line += ',';
+    appendFigure(line, figures.qBh);
+    line += ',';
+    appendCsvDouble(line, figures.minExpected);
+    line += ',';
+    appendCsvInteger(line, figures.cellsBelowFive);
+    line += ',';
+    appendCsvDouble(line, figures.effectW);
+    if (figures.simulatedColumn) {
+        line += ',';
+        appendFigure(line, figures.pSimulated);
     }
     writeLine(io, line);
 }

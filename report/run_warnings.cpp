@@ -72,6 +72,14 @@ void writeRunWarnings(RecordIo& io, const RunWarnings& warnings) {
                       " on show as *** in the listing, on the console and in PELTOVAR.RES, "
                       "as does the number of rows in the job summary");
     }
+    const RowTally& small = warnings.smallExpectedRows;
+    if (small.count > 0) {
+        const std::string head = rowsHead(small, "has expected frequencies below 5",
+                                          "have expected frequencies below 5");
+        io.warnAtStop(head + (small.count == 1 ? ": its chi-square p-value may be inaccurate"
+                                               : ": their chi-square p-values may be inaccurate") +
+                      " (see --simulate)");
+    }
 }
 
 }  // namespace peltovar

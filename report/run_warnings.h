@@ -15,7 +15,8 @@ struct RunWarnings;
 inline constexpr std::int32_t LARGEST_SHOWN_ROW_NUMBER = 999;
 
 // Hands the stop one line per warning that `warnings` holds, in a fixed
-// order: negative frequencies, untested rows, row numbers beyond three digits.
+// order: data left unread, long lines, negative frequencies, untested rows,
+// row numbers beyond three digits, expected frequencies below 5.
 // Each line begins with "peltovar: warning: ". Nothing is written when
 // `warnings` holds none; the stop that follows writes them.
 void writeRunWarnings(RecordIo& io, const RunWarnings& warnings);

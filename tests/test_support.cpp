@@ -154,6 +154,12 @@ std::string withoutPlace(std::string bytes) {
     return bytes;
 }
 
+std::string smallExpectedWarning(int row) {
+    return "peltovar: warning: row " + std::to_string(row) +
+           " has expected frequencies below 5: its chi-square p-value may be inaccurate (see "
+           "--simulate)" + CRLF;
+}
+
 std::string report(std::string_view head, std::string_view message) {
     std::string out = CRLF;
     out += "run-time error ";

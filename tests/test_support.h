@@ -51,6 +51,10 @@ std::vector<std::string> fieldsOf(const std::string& line);
 // The report of a run-time error on standard error, for a head such as
 // "F6416: OPEN(data.txt)".
 std::string report(std::string_view head, std::string_view message);
+
+// The warning at the normal end of a run whose row `row` alone has a p-value
+// and an expected frequency below 5, CR LF ended.
+std::string smallExpectedWarning(int row);
 // `bytes` without the line of each READ error report that says where in the
 // input the error was met (the line after the message), for the tests that
 // look at the reports' first two lines only.

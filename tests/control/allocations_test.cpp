@@ -1,6 +1,6 @@
 // Heap allocations of a whole job: a table of 819 rows costs no more
 // allocations than one of 8 rows, whichever way the table is read, and with
-// the CSV file of --csv as well.
+// the CSV file of --csv as well, and with the draws of --simulate.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -103,7 +103,11 @@ struct PathCase {
     const char* name;
     TablePath path;
     bool withCsv = false;
+    // With --simulate SIMULATED_TABLES as well (and --csv).
+    bool simulates = false;
 };
+
+constexpr const char* SIMULATED_TABLES = "20";
 
 void PrintTo(const PathCase& c, std::ostream* out) { *out << c.name; }
 
@@ -140,7 +144,7 @@ const char* const CSV_NAME = "JOB.CSV";
 // A platform set up for one job of `rows` rows read along `path`. Every file
 // the job writes, and standard output, already has room for all it will hold,
 // so that the platform's own storage does not grow while the job runs.
-void setUpJob(MemoryPlatform& platform, TablePath path, int rows, bool withCsv) {
+void setUpJob(MemoryPlatform& platform, TablePath path, int rows, bool withCsv, bool simulates) {
     std::string answers = "Allocation count job\n";
     std::string table;
     for (int i = 1; i <= rows; ++i) {
@@ -166,6 +170,9 @@ void setUpJob(MemoryPlatform& platform, TablePath path, int rows, bool withCsv) 
     }
     if (withCsv) {
         platform.arguments = {"--csv", CSV_NAME};
+        if (simulates) {
+            platform.arguments.insert(platform.arguments.end(), {"--simulate", SIMULATED_TABLES});
+        }
         platform.files[platform.fullPath(CSV_NAME)].reserve(OUTPUT_CAPACITY);
     }
 }
@@ -186,7 +193,7 @@ long lineCount(const std::string& bytes) {
 
 JobCount countJob(const PathCase& job, int rows) {
     MemoryPlatform platform;
-    setUpJob(platform, job.path, rows, job.withCsv);
+    setUpJob(platform, job.path, rows, job.withCsv, job.simulates);
     JobCount count;
     allocationCount = 0;
     counting = true;
@@ -227,7 +234,9 @@ INSTANTIATE_TEST_SUITE_P(TablePaths, JobAllocations,
                                            PathCase{"UserFormatFile", TablePath::userFormatFile},
                                            PathCase{"Keyboard", TablePath::keyboard},
                                            PathCase{"FreeFormatFileWithCsv",
-                                                    TablePath::freeFormatFile, true}),
+                                                    TablePath::freeFormatFile, true},
+                                           PathCase{"FreeFormatFileWithCsvAndSimulate",
+                                                    TablePath::freeFormatFile, true, true}),
                          [](const ::testing::TestParamInfo<PathCase>& testInfo) {
                              return std::string(testInfo.param.name);
                          });

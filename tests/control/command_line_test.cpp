@@ -102,6 +102,66 @@ TEST(CommandLine, OptionsAndFileNames) {
     }
 }
 
+struct SimulationCase {
+    const char* what;
+    Texts arguments;
+    std::int64_t tables;   // when taken
+    std::uint64_t seed;    // when taken
+    std::string refusal;   // empty when taken
+};
+
+TEST(CommandLine, SimulateAndSeed) {
+    const std::string tablesRange = "from 1 to 10000000";
+    const std::string seedRange = "a whole number from 0 to 18446744073709551615";
+    const SimulationCase cases[] = {
+        {"neither", {"--csv", "r.csv"}, 0, 1, ""},
+        {"--simulate with the default seed", {"--csv", "r.csv", "--simulate", "2000"}, 2000, 1, ""},
+        {"--simulate= and --seed=", {"--seed=7", "--simulate=1", "--csv=r.csv"}, 1, 7, ""},
+        {"the most tables and the largest seed",
+         {"--csv", "r.csv", "--simulate", "10000000", "--seed", "18446744073709551615"}, 10000000,
+         18446744073709551615u, ""},
+        {"seed 0 and blanks around the values",
+         {"--csv", "r.csv", "--simulate", " 5 ", "--seed", "0"}, 5, 0, ""},
+        {"--simulate without its value", {"--csv", "r.csv", "--simulate"}, 0, 1,
+         "option '--simulate' needs the number of tables to draw, " + tablesRange},
+        {"--simulate= with nothing after it", {"--csv", "r.csv", "--simulate="}, 0, 1,
+         "option '--simulate' needs the number of tables to draw, " + tablesRange},
+        {"zero tables", {"--csv", "r.csv", "--simulate", "0"}, 0, 1,
+         "option '--simulate': '0' is not a number of tables " + tablesRange},
+        {"one table too many", {"--csv", "r.csv", "--simulate", "10000001"}, 0, 1,
+         "option '--simulate': '10000001' is not a number of tables " + tablesRange},
+        {"not a number", {"--csv", "r.csv", "--simulate", "2e3"}, 0, 1,
+         "option '--simulate': '2e3' is not a number of tables " + tablesRange},
+        {"a sign", {"--csv", "r.csv", "--simulate", "+20"}, 0, 1,
+         "option '--simulate': '+20' is not a number of tables " + tablesRange},
+        {"the next argument is the value", {"--simulate", "--csv", "r.csv"}, 0, 1,
+         "option '--simulate': '--csv' is not a number of tables " + tablesRange},
+        {"--simulate twice", {"--csv", "r.csv", "--simulate", "5", "--simulate", "5"}, 5, 1,
+         "option '--simulate' given twice"},
+        {"--simulate without --csv", {"--simulate", "5", "a.dat"}, 5, 1,
+         "option '--simulate' needs option '--csv': its p-values go to the CSV file"},
+        {"--seed without --simulate", {"--csv", "r.csv", "--seed", "3"}, 0, 3,
+         "option '--seed' needs option '--simulate'"},
+        {"--seed without its value", {"--csv", "r.csv", "--simulate", "5", "--seed"}, 5, 1,
+         "option '--seed' needs a seed, " + seedRange},
+        {"a seed of 2^64", {"--csv", "r.csv", "--simulate", "5", "--seed", "18446744073709551616"},
+         5, 1, "option '--seed': '18446744073709551616' is not " + seedRange},
+        {"a negative seed", {"--csv", "r.csv", "--simulate", "5", "--seed", "-1"}, 5, 1,
+         "option '--seed': '-1' is not " + seedRange},
+        {"--seed twice", {"--csv", "r.csv", "--simulate", "5", "--seed=1", "--seed=1"}, 5, 1,
+         "option '--seed' given twice"},
+        {"--help before a refused value", {"--help", "--simulate", "0"}, 0, 1, ""},
+    };
+    for (const SimulationCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CommandLine line = parseCommandLine(c.arguments);
+        EXPECT_EQ(c.refusal, line.refusal);
+        EXPECT_EQ(c.refusal.empty(), line.request != Request::refuse);
+        EXPECT_EQ(c.tables, line.simulatedTables);
+        EXPECT_EQ(c.seed, line.seed);
+    }
+}
+
 struct AnswerCase {
     const char* what;
     Texts arguments;
@@ -114,7 +174,8 @@ struct AnswerCase {
 // and no file is opened. Byte for byte the usage, the version and a refusal
 // are in tests/jobs/option-*.
 TEST(CommandLine, AnsweredBeforeTheJob) {
-    const std::string usage = "Usage: peltovar [--csv FILE] [--] [FILE]...\n";
+    const std::string usage =
+        "Usage: peltovar [--csv FILE [--simulate B [--seed N]]] [--] [FILE]...\n";
     const AnswerCase cases[] = {
         {"--help after a file name", {"table.dat", "--help", "-x"}, 0, usage, ""},
         {"--version", {"--version"}, 0, "peltovar " + std::string(settings::VERSION) + "\n", ""},

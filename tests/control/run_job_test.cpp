@@ -142,7 +142,7 @@ TEST(ControlRunJob, AFileThatRefusesEveryOpeningIsAccessNotAllowed) {
 // case or by its full path, or that refuses every opening, ends the run with
 // the report of the opening, before any row is reported. Nothing is cut: the
 // other unit's file, PELTOVAR.RES and the data file are as they were.
-TEST(ControlRunJob, ACsvFileThatCannotBeOpenedEndsTheRunBeforeTheFirstRow) {
+TEST(ControlRunJob, ACsvFileThatCannotBeOpenedEndsTheRunAfterTheLastRow) {
     const std::string alreadyConnected = "file already connected to a different unit";
     const struct {
         const char* csvName;
@@ -167,11 +167,14 @@ TEST(ControlRunJob, ACsvFileThatCannotBeOpenedEndsTheRunBeforeTheFirstRow) {
         EXPECT_EQ(1, runJob(platform));
         EXPECT_BYTES(c.expectedErr, platform.standardError);
         EXPECT_BYTES(table, platform.file("table.dat"));
-        EXPECT_BYTES(std::string(FORMER_RESULTS), platform.file("PELTOVAR.RES"));
-        // The results heading is the last thing reported, and no file holds a CSV line.
-        EXPECT_NE(std::string::npos, platform.file("out.lst").find("Standardised Residuals"));
-        for (const std::string& output : {platform.standardOutput, platform.file("out.lst")})
-            EXPECT_EQ(std::string::npos, output.find("\xB3\xB3X2 =")) << visible(output);
+        // The CSV file is opened once the last row has been tested: every row
+        // is reported and has its results record, the closing lines are not
+        // written, and no file holds a CSV line.
+        EXPECT_EQ(2u * 74u, platform.file("PELTOVAR.RES").size());
+        for (const std::string& output : {platform.standardOutput, platform.file("out.lst")}) {
+            EXPECT_NE(std::string::npos, output.find("X2 =      .33")) << visible(output);
+            EXPECT_EQ(std::string::npos, output.find("SUCCESFUL END")) << visible(output);
+        }
         for (const auto& [path, bytes] : platform.files)
             EXPECT_EQ(std::string::npos, bytes.find("row,total")) << path;
         EXPECT_EQ(0u, platform.files.count("/work/ro/rows.csv"));
@@ -190,7 +193,9 @@ TEST(ControlRunJob, ATableOf16384CellsIsReadAndTested) {
     ASSERT_EQ(0, runJob(platform)) << visible(platform.standardError);
     EXPECT_BYTES("peltovar: warning: the table has 4096 rows: row numbers from 1000 on show as *** "
                  "in the listing, on the console and in PELTOVAR.RES, as does the number of rows "
-                 "in the job summary\r\n",
+                 "in the job summary\r\n"
+                 "peltovar: warning: 4096 rows have expected frequencies below 5, the first being "
+                 "row 1: their chi-square p-values may be inaccurate (see --simulate)\r\n",
                  platform.standardError);
 
     // Each row: chi-square 0, four frequencies 1 and four residuals 0.
@@ -226,6 +231,30 @@ TEST(ControlRunJob, ATableOf16384CellsIsReadAndTested) {
     const std::string consoleEnd = lastRow.substr(1) + CRLF + CRLF + blanks(28) + "SUCCESFUL";
     EXPECT_NE(std::string::npos, platform.standardOutput.find(consoleEnd))
         << "the console's last row, then the closing records";
+}
+
+// The Monte Carlo p-values of --simulate come from the seed alone: the same
+// seed gives the same CSV file, the default seed is 1, and another seed
+// other draws; the other files do not change with them.
+TEST(ControlRunJob, SimulatedPValuesFollowTheSeed) {
+    const auto run = [](std::vector<std::string> options) {
+        MemoryPlatform platform;
+        platform.standardInput = typedLines(
+            {"Seed job", "0", "out.lst", "3 3", "0", "", "1 1 2", "1 2 3", "4 1 0", "2 2 9"});
+        platform.arguments = {"--csv", "rows.csv", "--simulate", "500"};
+        platform.arguments.insert(platform.arguments.end(), options.begin(), options.end());
+        EXPECT_EQ(0, runJob(platform)) << visible(platform.standardError);
+        return std::vector<std::string>{platform.file("rows.csv"), platform.file("out.lst"),
+                                        platform.file("PELTOVAR.RES")};
+    };
+    const std::vector<std::string> seven = run({"--seed", "7"});
+    ASSERT_NE(std::string::npos, seven[0].find(",p_simulated\r\n"));
+    EXPECT_EQ(seven, run({"--seed=7"}));
+    EXPECT_EQ(run({}), run({"--seed", "1"}));
+    const std::vector<std::string> eight = run({"--seed", "8"});
+    EXPECT_NE(seven[0], eight[0]);
+    EXPECT_EQ(maskDateLine(seven[1]), maskDateLine(eight[1]));
+    EXPECT_EQ(seven[2], eight[2]);
 }
 
 }  // namespace

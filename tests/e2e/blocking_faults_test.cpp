@@ -5,6 +5,8 @@
 // Every run is bounded by the test: a run that does not end is killed and fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -175,23 +177,24 @@ const WholeRun& bigJobWholeRun() {
     return whole;
 }
 
-// The CSV file of --csv of a run ended in the middle of the table: complete
-// lines that begin those of a whole run, the header and one line for each
-// record of the run's PELTOVAR.RES, which holds some of the rows but not all.
-void expectCsvOfCompleteLines(const std::string& whole, const std::string& csv,
-                              const std::string& results, std::size_t rows) {
-    auto lineCount = [](const std::string& bytes) {
-        std::size_t count = 0;
-        for (std::size_t at = bytes.find(CRLF); at != std::string::npos; at = bytes.find(CRLF, at + 2))
-            ++count;
-        return count;
-    };
-    EXPECT_TRUE(csv.ends_with(CRLF)) << "the CSV file ends inside a line";
-    expectStartOf(whole, csv, "the CSV file");
-    const std::size_t records = lineCount(results);
-    EXPECT_EQ(records + 1, lineCount(csv)) << "a CSV line for each results record";
+std::size_t lineCount(const std::string& bytes) {
+    std::size_t count = 0;
+    for (std::size_t at = bytes.find(CRLF); at != std::string::npos; at = bytes.find(CRLF, at + 2))
+        ++count;
+    return count;
+}
+
+// What rows.csv holds before the runs that end in the middle of the table.
+const std::string CSV_BEFORE = "a file of the user's\r\n";
+
+// A run with --csv ended in the middle of the table: PELTOVAR.RES holds some
+// of the rows but not all, and the CSV file, written only once the last row
+// has been tested, is left as it was.
+void expectCsvLeftAsItWas(const fs::path& dir, std::size_t rows) {
+    const std::size_t records = lineCount(fileText(dir / "PELTOVAR.RES"));
     EXPECT_GT(records, 0u);
     EXPECT_LT(records, rows);
+    EXPECT_BYTES(CSV_BEFORE, fileText(dir / "rows.csv"));
 }
 
 // ---------------------------------------------------------------------------
@@ -225,16 +228,11 @@ TEST(BlockedCallTest, WriteToAConsolePipeThatIsNeverReadGivesWayToEverySignal) {
     }
 }
 
-TEST(BlockedCallTest, SignalInTheMiddleOfTheTableLeavesACsvFileOfCompleteLines) {
+TEST(BlockedCallTest, SignalInTheMiddleOfTheTableLeavesTheCsvFileAsItWas) {
     const Launch withCsv = {.arguments = {"--csv", "rows.csv"}, .limit = RUN_LIMIT};
-    ScratchDir wholeDir(SCRATCH_KIND);
-    writeBigTable(wholeDir.path());
-    RunResult wholeRun = runProgram(wholeDir.path(), BIG_JOB, withCsv);
-    ASSERT_EQ(0, wholeRun.exitStatus) << visible(wholeRun.err);
-    const std::string wholeCsv = referenceFile(wholeDir / "rows.csv");
-
     ScratchDir dir(SCRATCH_KIND);
     writeBigTable(dir.path());
+    writeFile(dir / "rows.csv", CSV_BEFORE);
     Process run(dir.path(), withCsv);
     run.type(BIG_JOB);
     // Standard output is not read: the console's write waits in the middle of the table.
@@ -243,8 +241,7 @@ TEST(BlockedCallTest, SignalInTheMiddleOfTheTableLeavesACsvFileOfCompleteLines) 
     EXPECT_TRUE(waitForEndUnread(run.pid())) << "the signal did not end the run";
     RunResult outcome = run.awaitEnd();
     expectEnd(outcome, 128 + SIGTERM, report("F6424: WRITE(CON)", INTERRUPTED));
-    expectCsvOfCompleteLines(wholeCsv, fileText(dir / "rows.csv"), fileText(dir / "PELTOVAR.RES"),
-                             819);
+    expectCsvLeftAsItWas(dir.path(), 819);
 }
 
 TEST(BlockedCallTest, WriteToAListingFifoThatIsNeverReadGivesWayToEverySignal) {
@@ -511,10 +508,9 @@ TEST(FileSizeLimitTest, ListingPastTheLimitIsNoSpaceWithTheOtherFilesClosed) {
     expectStartOf(whole.results, results, "the results");
 }
 
-TEST(FileSizeLimitTest, ListingPastTheLimitInTheMiddleOfTheTableLeavesACsvFileOfCompleteLines) {
-    // 400 rows of 2 columns whose CSV lines are shorter than their listing
-    // lines, so that the listing meets the limit first, in the middle of the
-    // table, and the CSV file stays under it.
+TEST(FileSizeLimitTest, ListingPastTheLimitInTheMiddleOfTheTableLeavesTheCsvFileAsItWas) {
+    // 400 rows of 2 columns: the listing meets the limit in the middle of the
+    // table, before the CSV file is written.
     constexpr std::size_t rows = 400;
     const std::string job = "Csv job\n1\nrows.dat\nout.lst\n400 2\n0\n\n1 1\n";
     const Launch withCsv = {.arguments = {"--csv", "rows.csv"}, .limit = RUN_LIMIT};
@@ -522,19 +518,45 @@ TEST(FileSizeLimitTest, ListingPastTheLimitInTheMiddleOfTheTableLeavesACsvFileOf
     writeFile(wholeDir / "rows.dat", repeated("5 5\n", rows));
     RunResult wholeRun = runProgram(wholeDir.path(), job, withCsv);
     ASSERT_EQ(0, wholeRun.exitStatus) << visible(wholeRun.err);
-    const std::string wholeCsv = referenceFile(wholeDir / "rows.csv");
     constexpr rlim_t limit = 16 * 1024;
     ASSERT_GT(referenceFile(wholeDir / "out.lst").size(), limit);
-    ASSERT_LT(wholeCsv.size(), limit);
 
     ScratchDir dir(SCRATCH_KIND);
     writeFile(dir / "rows.dat", repeated("5 5\n", rows));
+    writeFile(dir / "rows.csv", CSV_BEFORE);
     Launch limited = withCsv;
     limited.fileSizeLimit = limit;
     RunResult outcome = runProgram(dir.path(), job, limited);
     expectEnd(outcome, 1, report("F6422: WRITE(out.lst)", NO_SPACE));
-    expectCsvOfCompleteLines(wholeCsv, fileText(dir / "rows.csv"), fileText(dir / "PELTOVAR.RES"),
-                             rows);
+    expectCsvLeftAsItWas(dir.path(), rows);
+}
+
+TEST(FileSizeLimitTest, CsvFilePastTheLimitIsNoSpaceAfterEveryRowIsWritten) {
+    // The big job's CSV lines are longer than the other files' records: the
+    // CSV file, written after the last row, is the one that meets the limit.
+    const Launch withCsv = {.arguments = {"--csv", "rows.csv"}, .limit = RUN_LIMIT};
+    ScratchDir wholeDir(SCRATCH_KIND);
+    writeBigTable(wholeDir.path());
+    RunResult wholeRun = runProgram(wholeDir.path(), BIG_JOB, withCsv);
+    ASSERT_EQ(0, wholeRun.exitStatus) << visible(wholeRun.err);
+    const std::string wholeCsv = referenceFile(wholeDir / "rows.csv");
+    std::size_t otherFiles = 0;
+    for (const char* other : {"out.lst", "PELTOVAR.RES", "PELTECHO.FIL"})
+        otherFiles = std::max(otherFiles, referenceFile(wholeDir / other).size());
+    ASSERT_LT(otherFiles + 2048, wholeCsv.size());
+    const rlim_t limit = (otherFiles + wholeCsv.size()) / 2;
+
+    ScratchDir dir(SCRATCH_KIND);
+    writeBigTable(dir.path());
+    Launch limited = withCsv;
+    limited.fileSizeLimit = limit;
+    RunResult outcome = runProgram(dir.path(), BIG_JOB, limited);
+    expectEnd(outcome, 1, report("F6422: WRITE(rows.csv)", NO_SPACE));
+    const std::string csv = fileText(dir / "rows.csv");
+    expectStartOf(wholeCsv, csv, "the CSV file");
+    EXPECT_GT(lineCount(csv), 1u);
+    EXPECT_LT(lineCount(csv), 820u);
+    EXPECT_BYTES(referenceFile(wholeDir / "PELTOVAR.RES"), fileText(dir / "PELTOVAR.RES"));
 }
 
 TEST(FileSizeLimitTest, EveryFileThatFailsAtTheClosingIsReportedInTheOrderOfClosing) {
@@ -594,9 +616,10 @@ TEST(ConsoleNoSpaceTest, ConsoleOnAFullDeviceIsNoSpaceNotALostConsole) {
         // opened, and stops at the limit.
         {"a file that reaches the limit at once", "console.txt", 200,
          report("F6422: WRITE(CON)", NO_SPACE), false},
-        // The console's last output goes out when the units are closed.
+        // The console's last output goes out when the units are closed, after
+        // the warnings of the run's end.
         {"a file that reaches the limit at the closing", "console.txt", lastBlockLimit,
-         report("F6422: CLOSE(CON)", NO_SPACE), true},
+         wholeRun.err + report("F6422: CLOSE(CON)", NO_SPACE), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -144,14 +144,18 @@ TEST(CsvFileTest, FlagsAndValuesOfEveryRowAreThoseOfTheReport) {
     for (int f : DISTRIBUTION) answers += std::to_string(f) + " ";
     const RunResult result =
         runProgram(dir.path(), answers + "\n", {.arguments = {"--csv", "big.csv"}});
-    expectEnd(result, 0, "");
+    // Every row has expected frequencies below 5.
+    expectEnd(result, 0,
+              "peltovar: warning: 819 rows have expected frequencies below 5, the first being "
+              "row 1: their chi-square p-values may be inaccurate (see --simulate)\r\n");
 
     const std::vector<ListedRow> listed = listedRows(fileText(dir / "big.lst"));
     const std::vector<std::string> lines = linesOf(fileText(dir / "big.csv"));
     ASSERT_EQ(static_cast<std::size_t>(ROWS), listed.size());
     ASSERT_EQ(static_cast<std::size_t>(ROWS) + 1, lines.size());
     const std::vector<std::string> header = fieldsOf(lines[0]);
-    ASSERT_EQ(static_cast<std::size_t>(6 + 4 * COLUMNS), header.size());
+    // The row's six fields, four for each column, then the five figures.
+    ASSERT_EQ(static_cast<std::size_t>(11 + 4 * COLUMNS), header.size());
 
     int chiSquareFlags[3] = {};  // blank, "*", "!"
     int residualFlags = 0;
@@ -179,8 +183,13 @@ TEST(CsvFileTest, FlagsAndValuesOfEveryRowAreThoseOfTheReport) {
         }
         ++chiSquareFlags[r.chiSquareFlag == ' ' ? 0 : r.chiSquareFlag == '*' ? 1 : 2];
         long total = 0;
+        double smallest = HUGE_VAL;
+        int belowFive = 0;
         for (std::size_t j = 0; j < static_cast<std::size_t>(COLUMNS); ++j) {
             const std::size_t at = 6 + 4 * j;
+            const double expected = std::strtod(fields[at + 1].c_str(), nullptr);
+            smallest = std::min(smallest, expected);
+            if (expected < 5) ++belowFive;
             EXPECT_EQ(std::to_string(r.frequencies[j]), fields[at]);
             total += r.frequencies[j];
             EXPECT_NEAR(r.residuals[j], std::strtod(fields[at + 2].c_str(), nullptr), 0.005 + 1e-9);
@@ -188,6 +197,19 @@ TEST(CsvFileTest, FlagsAndValuesOfEveryRowAreThoseOfTheReport) {
             if (r.residualFlags[j] == '#') ++residualFlags;
         }
         EXPECT_EQ(std::to_string(total), fields[1]);
+        // min_expected, cells_below_5 and effect_w from the row's own fields.
+        const std::size_t figures = 6 + 4 * static_cast<std::size_t>(COLUMNS);
+        EXPECT_EQ(smallest, std::strtod(fields[figures + 2].c_str(), nullptr));
+        EXPECT_EQ(std::to_string(belowFive), fields[figures + 3]);
+        EXPECT_DOUBLE_EQ(std::sqrt(chiSquare / static_cast<double>(total)),
+                         std::strtod(fields[figures + 4].c_str(), nullptr));
+        // The adjusted p-values are at least the p-value, and Holm's at least
+        // Benjamini-Hochberg's.
+        const double holm = std::strtod(fields[figures].c_str(), nullptr);
+        const double bh = std::strtod(fields[figures + 1].c_str(), nullptr);
+        EXPECT_LE(pValue, bh);
+        EXPECT_LE(bh, holm);
+        EXPECT_LE(holm, 1.0);
     }
     // The job shows every flag.
     EXPECT_GT(chiSquareFlags[0], 0);

@@ -258,21 +258,25 @@ TEST_P(WithCsvTest, ChangesNothingElseAndHoldsALineForEveryResultsRecord) {
     std::size_t records = 0;
     for (std::size_t at = results.find(CRLF); at != std::string::npos; at = results.find(CRLF, at + 2))
         ++records;
-    if (records == 0) {
-        // The run ended before its first row.
+    if (records == 0 || actual.status != "0\n") {
+        // The run ended before its last row was tested: the CSV file is
+        // written only after it.
         EXPECT_BYTES(CSV_BEFORE, csv);
         return;
     }
     const std::vector<std::string> lines = completeLines(csv);
     ASSERT_EQ(records + 1, lines.size()) << visible(csv.substr(0, 2000));
     const std::vector<std::string> header = fieldsOf(lines[0]);
-    const std::size_t columns = (header.size() - 6) / 4;
+    // Six fields of the row, four of each column, five figures at the end.
+    const std::size_t columns = (header.size() - 11) / 4;
     ASSERT_GE(columns, 2u);
-    EXPECT_EQ(6 + 4 * columns, header.size());
+    EXPECT_EQ(11 + 4 * columns, header.size());
     EXPECT_TRUE(lines[0].starts_with("row,total,chi_square,df,p_value,flag,observed_1,expected_1,"
                                      "residual_1,residual_flag_1,observed_2,"))
         << lines[0];
-    EXPECT_EQ("residual_flag_" + std::to_string(columns), header.back());
+    EXPECT_TRUE(lines[0].ends_with(",residual_flag_" + std::to_string(columns) +
+                                   ",p_holm,q_bh,min_expected,cells_below_5,effect_w"))
+        << lines[0];
     for (std::size_t row = 1; row < lines.size(); ++row) {
         SCOPED_TRACE(lines[row]);
         const std::vector<std::string> fields = fieldsOf(lines[row]);

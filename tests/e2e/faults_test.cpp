@@ -155,7 +155,9 @@ TEST(ConsoleLossTest, OutputLostFromTheStartStillCompletesEveryFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchDir dir(SCRATCH_KIND);
-        expectEnd(runFault(dir.path(), keyboardJob("out.lst"), c.console), 1, CONSOLE_LOST);
+        // The warnings of the run's end come before the report.
+        expectEnd(runFault(dir.path(), keyboardJob("out.lst"), c.console), 1,
+                  read.result.err + CONSOLE_LOST);
         expectSameFiles(read.files, filesIn(dir));
     }
 }
@@ -196,7 +198,7 @@ TEST(ConsoleLossTest, ReaderGoneDuringTheDialogStillCompletesEveryFile) {
     // the broken pipe, and the run goes on to its end.
     run.closeOutputReader();
     run.type(rest);
-    expectEnd(run.finish(), 1, CONSOLE_LOST);
+    expectEnd(run.finish(), 1, read.result.err + CONSOLE_LOST);
     expectSameFiles(read.files, filesIn(dir));
 }
 

@@ -167,7 +167,7 @@ TEST(PipeInputTest, ReadsThatEndInCtrlZOrNulGiveWhatTheSameBytesInAFileGive) {
         {"Ctrl-Z in the title",
          {"Ti\x1a", "tle\n" + typedLines({"0", "out.lst", "2 3", "0", "", "1 1 2", "10 20 30",
                                            "5 5 5"})},
-         ""},
+         smallExpectedWarning(2)},
         {"a line ending in Ctrl-Z", {job + "10 20 30\x1a", "\r\n5 5 5\n"},
          report("F6501: READ(CON)", "end of file encountered")},
         {"NUL inside a value", {job + "10 20\0"s, "\0 30\n5 5 5\n"s},

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
@@ -116,6 +117,45 @@ TEST(InterruptTest, SignalWhileRowsAreTypedEndsTheRunWithTheListingWrittenOut) {
         // The listing's last block, short of 1,024 bytes, reaches the disk at the close.
         EXPECT_BYTES(expectedListing, maskDateLine(fileText(dir / "out.lst")));
         EXPECT_BYTES("", fileText(dir / "PELTOVAR.RES"));
+    }
+}
+
+// Waits until the program has used `ticks` clock ticks of processor time:
+// with its input all there, it is then past the table and in its draws.
+void waitForProcessorTime(pid_t pid, long ticks) {
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < deadline) {
+        std::optional<std::string> stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+        if (!stat) return;
+        // utime is the 14th field; the 2nd, the name in parentheses, may hold blanks.
+        std::size_t at = stat->rfind(')');
+        for (int field = 2; field < 14 && at != std::string::npos; ++field)
+            at = stat->find(' ', at + 1);
+        if (at == std::string::npos) return;
+        if (std::atol(stat->c_str() + at + 1) >= ticks) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+TEST(InterruptTest, SignalDuringTheDrawsOfSimulateEndsTheRunWithTheCsvFileAsItWas) {
+    const std::string before = "a file of the user's\r\n";
+    for (const SignalCase& c : SIGNALS) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir(SCRATCH_KIND);
+        writeFile(dir / "rows.csv", before);
+        // Ten million tables for each row: many seconds of draws.
+        Process run(dir.path(), {.console = Console::inputFile,
+                                 .inputFile = JOB_ANSWERS + "50 50 50\n",
+                                 .arguments = {"--csv", "rows.csv", "--simulate", "10000000"}});
+        waitForProcessorTime(run.pid(), 20);
+        run.signal(c.signalNumber);
+        const RunResult result = run.awaitEnd();
+        EXPECT_FALSE(result.timedOut);
+        expectEnd(result, 128 + c.signalNumber,
+                  report("F6424: WRITE(rows.csv)", "run interrupted by a signal"));
+        EXPECT_BYTES(before, fileText(dir / "rows.csv"));
+        // Every row was tested and has its results record.
+        EXPECT_EQ(2u * 74u, fileText(dir / "PELTOVAR.RES").size());
     }
 }
 

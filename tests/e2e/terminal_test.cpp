@@ -141,7 +141,8 @@ TEST(TerminalSessionTest, EachAnswerStandsOnItsPromptsLineAndTheNextRecordBelow)
     RunResult outcome = session.finish();
     EXPECT_FALSE(outcome.timedOut);
     EXPECT_EQ(0, outcome.exitStatus) << visible(outcome.err);
-    EXPECT_EQ("", outcome.err);
+    // Row 2's expected frequencies are below 5.
+    EXPECT_EQ(smallExpectedWarning(2), outcome.err);
 
     // The answer follows its prompt as echoed by the terminal, and the next
     // prompt begins the following line with nothing written between.
