@@ -78,7 +78,7 @@ constexpr char USAGE[] =
     "Exit status: 0 normal end; 1 run-time error; 2 fatal stop by a check, or a\n"
     "wrong option; 128+N ended by signal N.\n"
     "\n"
-    "The manual: man peltovar\n";
+    "The manual: man peltovar (from a build of the sources: man -l doc/peltovar.1)\n";
 
 bool writeAll(Platform& platform, int handle, std::string_view text, int& error) {
     return platform.writeBytes(handle, text.data(), static_cast<long>(text.size()), error);

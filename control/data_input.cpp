@@ -71,11 +71,13 @@ void readTable(RecordIo& io, const JobSettings& settings, int tableUnit, Frequen
             io.beginFreeRead(unit, {&cells, 1});
         }
         const ReadEnd found = formatted ? io.endFormattedRead() : io.endFreeRead();
-        if (!keyboard && !formatted && found.skippedDataLine != 0) {
-            // Values that no row took: after the last row they are further
-            // data; before it, on a line that held the whole row, values
-            // beyond those the row needs.
-            if (i == rows) {
+        if (!formatted && found.skippedDataLine != 0) {
+            // Values that no row took: after the last row of a data file they
+            // are further data; before it, and on every line typed or
+            // redirected on standard input (only the rest of a line already
+            // read, as nothing is read ahead there), on a line that held the
+            // whole row, values beyond those the row needs.
+            if (!keyboard && i == rows) {
                 warnings.furtherDataLine = found.skippedDataLine;
             } else if (found.skippedDataLine == found.firstLine) {
                 warnings.longRowLines.note(found.skippedDataLine);

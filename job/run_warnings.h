@@ -45,8 +45,9 @@ struct LineTally {
 struct RunWarnings {
     // The data file as it was opened (empty for a table typed at the
     // keyboard), the line where data that no row took begin after the last
-    // row (0: none), and the lines of a free-format file that held the
-    // values of one row and more after them.
+    // row (0: none), and the lines of a free-format file, or of standard
+    // input for a keyboard table, that held the values of one row and more
+    // after them.
     std::string dataFileName;
     std::int32_t rowsRead = 0;
     std::uint64_t furtherDataLine = 0;

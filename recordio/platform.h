@@ -67,6 +67,10 @@ public:
     // The file an open handle (a standard one included) is connected to.
     virtual FileIdentity handleIdentity(int) { return {}; }
 
+    // Discards what was typed at the terminal on the handle and not yet read;
+    // a handle that is not a terminal is left as it is.
+    virtual void discardTypedInput(int) {}
+
     virtual LocalDateTime localDateTime() = 0;
 
     // True when the locale's character set (LC_CTYPE from the environment) is UTF-8.

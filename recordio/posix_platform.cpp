@@ -14,6 +14,7 @@
 #include <setjmp.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace peltovar {
@@ -248,6 +249,11 @@ FileIdentity PosixPlatform::handleIdentity(int handle) {
     struct stat st;
     if (::fstat(handle, &st) != 0) return {};
     return identityOf(st);
+}
+
+void PosixPlatform::discardTypedInput(int handle) {
+    // The terminal's input queue: the rest of a line too long, lines typed ahead.
+    if (isatty(handle) == 1) ::tcflush(handle, TCIFLUSH);
 }
 
 LocalDateTime PosixPlatform::localDateTime() {

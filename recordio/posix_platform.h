@@ -25,6 +25,7 @@ public:
     std::string fullPath(const std::string& name) override;
     FileIdentity fileIdentity(const std::string& name) override;
     FileIdentity handleIdentity(int handle) override;
+    void discardTypedInput(int handle) override;
     LocalDateTime localDateTime() override;
     bool terminalIsUtf8() override;
     int argumentCount() override { return static_cast<int>(arguments_.size()); }

@@ -370,6 +370,11 @@ int UnitTable::closeAll(int exitStatus, bool consoleFailedBefore, bool reportLos
         platform_.writeBytes(STDERR_HANDLE, reports.data(), static_cast<long>(reports.size()),
                              error);
     }
+    // A run that ends early (a run-time error, a fatal stop, a signal) leaves
+    // nothing typed for it at the terminal to the program that reads the
+    // terminal next, the shell: the rest of a line it did not read, the lines
+    // typed ahead, are discarded. Redirected input is not touched.
+    if (exitStatus != 0) platform_.discardTypedInput(STDIN_HANDLE);
     return exitStatus;
 }
 

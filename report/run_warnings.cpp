@@ -49,11 +49,13 @@ void writeRunWarnings(RecordIo& io, const RunWarnings& warnings) {
                       std::to_string(warnings.furtherDataLine) + " on: it was not read");
     }
     const LineTally& lines = warnings.longRowLines;
+    // The rows of a table typed at the keyboard come from standard input.
+    const std::string source = file.empty() ? "standard input" : file;
     if (lines.count == 1) {
-        io.warnAtStop(PREFIX + "line " + std::to_string(lines.firstLine) + " of " + file +
+        io.warnAtStop(PREFIX + "line " + std::to_string(lines.firstLine) + " of " + source +
                       " holds more values than its row takes: the rest of the line was not read");
     } else if (lines.count > 1) {
-        io.warnAtStop(PREFIX + number(lines.count) + " lines of " + file +
+        io.warnAtStop(PREFIX + number(lines.count) + " lines of " + source +
                       " hold more values than their rows take, the first being line " +
                       std::to_string(lines.firstLine) + ": the rest of each line was not read");
     }

@@ -93,6 +93,7 @@ Process::Process(const fs::path& dir, const Launch& launch) : limit_(launch.limi
         // be given up while the screen is still read.
         inFd_ = ::fcntl(outFd_, F_DUPFD_CLOEXEC, 0);
         if (inFd_ < 0) fail("fcntl");
+        terminalName_ = slaveName;
     } else {
         if (launch.console == Console::inputFile) in[0] = inputFileWith(launch.inputFile);
         else if (::pipe2(in, O_CLOEXEC) != 0) fail("pipe2");
@@ -268,7 +269,9 @@ RunResult Process::awaitEnd() {
     // The pipes and the terminal keep what the program wrote last until it is read.
     while ((outFd_ >= 0 || errFd_ >= 0) && pump(Clock::now() + std::chrono::seconds(5))) {
     }
-    closeFd(inFd_);
+    // A terminal's typing side is kept until the test is done with it: the
+    // terminal lasts while it is open (see unreadTypedInput).
+    if (terminalName_.empty()) closeFd(inFd_);
     result.exited = WIFEXITED(status);
     result.exitStatus = result.exited ? WEXITSTATUS(status) : -1;
     result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
@@ -276,6 +279,37 @@ RunResult Process::awaitEnd() {
     result.err = err_;
     result.maxRssKb = usage.ru_maxrss;
     return result;
+}
+
+std::string Process::unreadTypedInput() {
+    if (terminalName_.empty() || inFd_ < 0 || pid_ > 0) {
+        ADD_FAILURE() << "unreadTypedInput: no terminal, or the run has not ended";
+        return {};
+    }
+    const int reader = ::open(terminalName_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (reader < 0) fail("open");
+    const std::string mark = "-- typed after the end --";
+    std::string unread;
+    if (!type(mark + "\r")) ADD_FAILURE() << "the mark could not be typed";
+    // In the terminal's cooked mode each read gives one line.
+    const auto deadline = Clock::now() + limit_;
+    for (;;) {
+        if (Clock::now() > deadline) {
+            ADD_FAILURE() << "the mark typed after the end did not arrive";
+            break;
+        }
+        struct pollfd ready = {reader, POLLIN, 0};
+        if (::poll(&ready, 1, 20) <= 0) continue;
+        char buffer[4096];
+        const ssize_t n = ::read(reader, buffer, sizeof buffer);
+        if (n <= 0) continue;
+        const std::string line(buffer, static_cast<std::size_t>(n));
+        if (line == mark + "\n") break;
+        unread += line;
+    }
+    ::close(reader);
+    closeFd(inFd_);
+    return unread;
 }
 
 // One round of reading whatever has arrived; false after the deadline or

@@ -123,6 +123,11 @@ public:
     // Waits for the end with standard input still open.
     RunResult awaitEnd();
 
+    // At a terminal, after awaitEnd: what the terminal still holds typed and
+    // not read, as the next program to read it (the shell) would get it. A
+    // line typed after the end marks where that ends.
+    std::string unreadTypedInput();
+
 private:
     bool pump(std::chrono::steady_clock::time_point deadline);
     void settle();
@@ -132,6 +137,7 @@ private:
     int inFd_ = -1, outFd_ = -1, errFd_ = -1;
     std::chrono::seconds limit_;
     std::string startError_;
+    std::string terminalName_;  // the pseudo-terminal's slave side; empty for none
     std::string out_, err_;
     std::size_t found_ = 0;
 };

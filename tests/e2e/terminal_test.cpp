@@ -263,6 +263,37 @@ TEST(TerminalSessionTest, TypedLinesAreLimitedTo130CharactersAndCtrlZEndsTheInpu
     }
 }
 
+// What the program was typed and did not read is not left to the shell that
+// reads the terminal after it: at a run-time error or a fatal stop the
+// terminal's input is discarded.
+TEST(TerminalSessionTest, WhatWasTypedAndNotReadIsDiscardedWhenTheRunEndsEarly) {
+    const struct {
+        const char* name;
+        std::string typed;  // at the title prompt, at once
+        int exitStatus;
+        std::string err;
+    } cases[] = {
+        // The title line is too long; the rest of it and the next line wait unread.
+        {"a line of 140 characters, then another",
+         std::string(140, 'B') + "\r" + "echo typed for the shell\r", 1,
+         report("F6407: READ(CON)", "terminal buffer overflow")},
+        // 21 columns stop the run; the line typed ahead waits unread.
+        {"a fatal stop with a line typed ahead",
+         "Fatal job\r0\rout.lst\r2 21\recho typed for the shell\r", 2, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir(SCRATCH_KIND);
+        Process session(dir.path(), terminal({"LC_ALL=C"}));
+        SKIP_WITHOUT_TERMINAL(session);
+        ASSERT_TRUE(session.waitFor(TITLE_PROMPT)) << visible(session.output());
+        session.type(c.typed);
+        RunResult outcome = session.awaitEnd();
+        expectEnd(outcome, c.exitStatus, c.err);
+        EXPECT_EQ("", visible(session.unreadTypedInput()));
+    }
+}
+
 TEST(TerminalSessionTest, CtrlCAtAPromptEndsTheRunInOrder) {
     ScratchDir dir(SCRATCH_KIND);
     Process session(dir.path(), terminal({"LC_ALL=C"}));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -578,6 +579,47 @@ TEST(Units, ALostConsoleIsReportedWhenTheRunEndsWithEveryFileComplete) {
         EXPECT_EQ(run.platform.standardOutput, "");
         EXPECT_EQ(firstDifference(c.expectedErrors + lost, peltovar::testing::withoutPlace(run.platform.standardError)), "");
         EXPECT_EQ(run.file("out.lst"), lines(300, " listing line "));
+    }
+}
+
+struct TypedInputCase {
+    const char* what;
+    bool terminal;
+    int expectedStatus;
+    const char* discarded;  // nullptr: nothing discarded, the input left as it is
+};
+
+TEST(Units, ARunThatEndsEarlyDiscardsWhatWasTypedAtTheTerminalAndNotRead) {
+    const TypedInputCase cases[] = {
+        {"stop", true, 0, nullptr},
+        {"fatal stop", true, 2, "abc\nnext line\n"},
+        // The line of the bad value was read; the lines after it were not.
+        {"run-time error", true, 1, "next line\n"},
+        {"signal", true, 128 + SIGINT, "abc\nnext line\n"},
+        {"fatal stop", false, 2, nullptr},
+        {"run-time error", false, 1, nullptr},
+        {"signal", false, 128 + SIGINT, nullptr},
+    };
+    for (const TypedInputCase& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + (c.terminal ? " at a terminal" : ", input redirected"));
+        EngineRun run;
+        run.platform.inputIsTerminal = c.terminal;
+        run.platform.standardInput = "12\nabc\nnext line\n";
+        const std::string what = c.what;
+        int status = run([&](RecordIo& io) {
+            std::int32_t value = 0;
+            ItemDescriptor item = ItemDescriptor::integer(&value);
+            io.beginFreeRead(5, {&item, 1});
+            io.endFreeRead();
+            if (what == "stop") return;
+            if (what == "fatal stop") io.stopRun(" FATAL ERROR", 2);
+            if (what == "signal") run.platform.signalPending = SIGINT;
+            io.beginFreeRead(5, {&item, 1});
+            io.endFreeRead();
+        });
+        EXPECT_EQ(c.expectedStatus, status);
+        EXPECT_EQ(c.discarded != nullptr, run.platform.discardedTypedInput);
+        EXPECT_EQ(c.discarded ? c.discarded : "", run.platform.discardedInput);
     }
 }
 

@@ -46,6 +46,15 @@ bool MemoryPlatform::isCharacterDevice(int handle) {
     return false;
 }
 
+void MemoryPlatform::discardTypedInput(int handle) {
+    if (handle != STDIN_HANDLE || !inputIsTerminal) return;
+    discardedTypedInput = true;
+    if (inputPosition < standardInput.size()) {
+        discardedInput = standardInput.substr(inputPosition);
+        standardInput.resize(inputPosition);
+    }
+}
+
 long MemoryPlatform::readBytes(int handle, char* buffer, long size, int& error) {
     if (handle == STDIN_HANDLE) {
         std::size_t left = standardInput.size() - std::min(inputPosition, standardInput.size());

@@ -55,7 +55,13 @@ public:
     volatile std::sig_atomic_t signalPending = 0;
     int signalAtOutputFailure = 0;
 
+    // The typed input that the run discarded at its end (at a terminal only);
+    // empty when nothing was discarded.
+    std::string discardedInput;
+    bool discardedTypedInput = false;
+
     bool isCharacterDevice(int handle) override;
+    void discardTypedInput(int handle) override;
     long readBytes(int handle, char* buffer, long size, int& error) override;
     bool writeBytes(int handle, const char* data, long size, int& error) override;
     bool fileExists(const std::string& name) override;
