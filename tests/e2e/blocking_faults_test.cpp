@@ -500,10 +500,10 @@ TEST(FileSizeLimitTest, ListingPastTheLimitIsNoSpaceWithTheOtherFilesClosed) {
     RunResult outcome =
         runProgram(dir.path(), BIG_JOB, {.limit = RUN_LIMIT, .fileSizeLimit = limit});
     expectEnd(outcome, 1, report("F6422: WRITE(out.lst)", NO_SPACE));
-    // The listing holds as much as the limit lets in; the other files are
-    // written out and closed.
+    // The listing holds the whole records the limit lets in, cut back to
+    // the last of them; the other files are written out and closed.
     std::string listing = maskDateLine(fileText(dir / "out.lst"));
-    EXPECT_BYTES(whole.listing.substr(0, limit), listing);
+    EXPECT_BYTES(wholeRecordsWithin(whole.listing, limit), listing);
     EXPECT_BYTES(whole.echo, fileText(dir / "PELTECHO.FIL"));
     std::string results = fileText(dir / "PELTOVAR.RES");
     EXPECT_FALSE(results.empty());
@@ -565,8 +565,8 @@ TEST(FileSizeLimitTest, EveryFileThatFailsAtTheClosingIsReportedInTheOrderOfClos
                       report("F6422: CLOSE(out.lst)", NO_SPACE) +
                       (consoleLost ? report("F6423: WRITE(CON)", CONSOLE_LOST) : ""));
         EXPECT_BYTES(consoleLost ? "" : wholeRun.out, outcome.out);
-        EXPECT_BYTES(echo.substr(0, limit), fileText(dir / "PELTECHO.FIL"));
-        EXPECT_BYTES(listing.substr(0, limit), fileText(dir / "out.lst"));
+        EXPECT_BYTES(wholeRecordsWithin(echo, limit), fileText(dir / "PELTECHO.FIL"));
+        EXPECT_BYTES(wholeRecordsWithin(listing, limit), fileText(dir / "out.lst"));
         EXPECT_BYTES("", fileText(dir / "PELTOVAR.RES"));
     }
 }
