@@ -69,6 +69,7 @@ ReadEnd RecordIo::endFormattedRead() { return engine_->endFormattedRead(); }
 std::uint64_t RecordIo::findFurtherData(int unit) { return engine_->findFurtherData(unit); }
 std::string_view RecordIo::unitFileName(int unit) { return engine_->unitFileName(unit); }
 
+bool RecordIo::showsOnTerminal(int unit) { return engine_->units().showsOnTerminal(unit); }
 void RecordIo::reserveUnitName(int unit, std::string_view name) {
     engine_->units().reserveName(unit, std::string(trimBlanks(name)));
 }

@@ -72,6 +72,13 @@ public:
     // starts a new line, and the output so far goes out.
     void startConsoleRead(UnitEntry& entry);
 
+    // Whether what is written to `unit` is shown on a terminal: the console,
+    // or a device unit on it, while standard output is a terminal.
+    bool showsOnTerminal(int unit) {
+        const UnitEntry* entry = find(unit, false);
+        return consoleWrittenPerRecord_ && entry != nullptr &&
+               (entry == consoleOut_ || entry->device == Device::console);
+    }
     // Whether the program's own text in a record written to `entry` is
     // translated: the console on a UTF-8 terminal.
     bool translatesLiterals(const UnitEntry& entry) const {
