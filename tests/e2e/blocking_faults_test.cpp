@@ -23,6 +23,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/e2e/process_runner.h"
 #include "tests/test_support.h"
@@ -281,6 +282,64 @@ TEST(BlockedCallTest, WriteToAListingFifoThatIsNeverReadGivesWayToEverySignal) {
         EXPECT_FALSE(console.empty());
         EXPECT_TRUE(console.ends_with(CRLF));
         expectStartOf(whole.console, console.substr(0, console.size() - 2), "the console output");
+    }
+}
+
+// A listing or CSV file that is a FIFO is opened for writing only: the
+// opening waits for a reader, who gets every byte; without one it gives way
+// to an ending signal.
+const std::string SMALL_JOB = "Small job\n0\nlf\n2 3\n0\n\n1 1 2\n10 20 30\n5 5 5\n";
+
+TEST(BlockedCallTest, AListingOrCsvFifoWaitsForItsReaderWhoGetsEveryByte) {
+    const struct {
+        const char* name;
+        const char* fifo;
+        std::vector<std::string> arguments;
+        std::string job;
+    } cases[] = {
+        {"listing", "lf", {}, SMALL_JOB},
+        {"CSV file", "cf", {"--csv", "cf"},
+         "Small job\n0\nout.lst\n2 3\n0\n\n1 1 2\n10 20 30\n5 5 5\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir wholeDir(SCRATCH_KIND);
+        const std::string& job = c.job;
+        RunResult wholeRun = runProgram(wholeDir.path(), job,
+                                        {.arguments = c.arguments, .limit = RUN_LIMIT});
+        ASSERT_EQ(0, wholeRun.exitStatus) << visible(wholeRun.err);
+        const std::string whole = maskDateLine(referenceFile(wholeDir / c.fifo));
+
+        ScratchDir dir(SCRATCH_KIND);
+        makeFifo(dir / c.fifo);
+        Process run(dir.path(), {.arguments = c.arguments, .limit = RUN_LIMIT});
+        run.type(job);
+        // The run waits at the opening, its reader not there yet.
+        ASSERT_TRUE(waitUntilBlocked(run.pid()));
+        const int reader = ::open((dir / c.fifo).c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        std::string bytes;
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        ::close(reader);
+        expectEnd(run.finish(), 0, "");
+        EXPECT_BYTES(whole, maskDateLine(bytes));
+    }
+}
+
+TEST(BlockedCallTest, OpeningOfAListingFifoWithoutReaderGivesWayToEverySignal) {
+    for (const SignalCase& s : ENDING_SIGNALS) {
+        SCOPED_TRACE(s.name);
+        ScratchDir dir(SCRATCH_KIND);
+        makeFifo(dir / "lf");
+        Process run(dir.path(), {.limit = RUN_LIMIT});
+        run.type(SMALL_JOB);
+        ASSERT_TRUE(waitUntilBlocked(run.pid()));
+        run.signal(s.signalNumber);
+        expectEnd(run.finish(), 128 + s.signalNumber, report("F6424: OPEN(lf)", INTERRUPTED));
+        EXPECT_BYTES(textRecord("Small job") + integerRecord({0}) + textRecord("lf"),
+                     fileText(dir / "PELTECHO.FIL"));
     }
 }
 
