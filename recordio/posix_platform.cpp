@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <exception>
@@ -307,11 +308,38 @@ FileIdentity identityOf(const struct stat& st) {
     return id;
 }
 
+// The device number of the process's controlling terminal (field 7 of
+// /proc/self/stat), or 0 for none.
+dev_t controllingTerminal() {
+    const int fd = ::open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char text[512];
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0) return 0;
+    text[n] = '\0';
+    // After the command's name in parentheses: state, ppid, pgrp, session, tty_nr.
+    const char* at = std::strrchr(text, ')');
+    long long number = 0;
+    if (at == nullptr || std::sscanf(at + 1, " %*c %*d %*d %*d %lld", &number) != 1) return 0;
+    return static_cast<dev_t>(number);
+}
+
 }  // namespace
 
 FileIdentity PosixPlatform::fileIdentity(const std::string& name) {
     struct stat st;
     if (::stat(name.c_str(), &st) != 0) return {};
+    if (S_ISCHR(st.st_mode) && st.st_rdev == makedev(5, 0)) {
+        // /dev/tty: the controlling terminal, known as the standard handle
+        // connected to it, if one is.
+        const dev_t terminal = controllingTerminal();
+        struct stat handle;
+        for (int h : {STDIN_HANDLE, STDOUT_HANDLE, STDERR_HANDLE})
+            if (terminal != 0 && ::fstat(h, &handle) == 0 && S_ISCHR(handle.st_mode) &&
+                handle.st_rdev == terminal)
+                return identityOf(handle);
+    }
     return identityOf(st);
 }
 

@@ -134,6 +134,17 @@ TEST(StandardStreamObjectTest, ANameThatOpensAStandardStreamIsRefused) {
     }
 }
 
+TEST(StandardStreamObjectTest, AtATerminalTheTerminalByAnyOfItsNamesIsRefused) {
+    for (const std::string name : {"/dev/tty", "/dev/stdout", "/dev/stdin"}) {
+        SCOPED_TRACE(name);
+        ScratchDir dir(SCRATCH_KIND);
+        Process run(dir.path(), {.console = Console::terminal, .limit = RUN_LIMIT});
+        if (!run.started()) GTEST_SKIP() << run.startError();
+        run.type(keyboardJob(name));
+        expectEnd(run.finish(), 1, report("F6413: OPEN(" + name + ")", ALREADY_CONNECTED));
+    }
+}
+
 TEST(StandardStreamObjectTest, TheNullDeviceIsSharedWithStandardOutput) {
     ScratchDir dir(SCRATCH_KIND);
     const RunResult result =
