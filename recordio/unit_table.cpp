@@ -250,10 +250,9 @@ void UnitTable::openUnit(int unit, std::string name, OpenStatus status) {
         // so that what is written reaches one.
         constexpr OpenAccess writingOnly[] = {OpenAccess::writeOnly};
         const bool regularFile = !exists || platform_.isRegularFile(name);
-        const std::span<const OpenAccess> accesses =
-            regularFile                    ? std::span<const OpenAccess>(usual)
-            : status == OpenStatus::OLD ? std::span<const OpenAccess>(readingFirst)
-                                           : std::span<const OpenAccess>(writingOnly);
+        std::span<const OpenAccess> accesses = usual;
+        if (!regularFile && status == OpenStatus::OLD) accesses = readingFirst;
+        else if (!regularFile) accesses = writingOnly;
         for (OpenAccess access : accesses) {
             handle = platform_.openFile(name, access, !exists, error);
             if (handle >= 0 || error == EEXIST || error == ENOENT) break;
