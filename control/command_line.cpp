@@ -1,6 +1,7 @@
 // The command line.
 #include "control/command_line.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include "analysis/simulated_p_value.h"
 #include "build_settings.h"
 #include "job/job_settings.h"
+#include "recordio/error_catalogue.h"
 #include "recordio/platform.h"
 #include "recordio/record_io.h"
 
@@ -84,12 +86,9 @@ bool writeAll(Platform& platform, int handle, std::string_view text, int& error)
     return platform.writeBytes(handle, text.data(), static_cast<long>(text.size()), error);
 }
 
-// The argument as it can stand in a one-line message: control characters shown as '?'.
-std::string printable(std::string text) {
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    return text;
-}
+// The argument as it can stand in a one-line message: control characters
+// shown as \xNN, as in every report on standard error.
+std::string printable(std::string text) { return escapeControlCharacters(text); }
 
 CommandLine refused(CommandLine line, std::string refusal) {
     line.request = CommandLine::Request::refuse;
@@ -221,6 +220,63 @@ CommandLine readCommandLine(Platform& platform) {
     for (int number = 1; number <= platform.argumentCount(); ++number)
         arguments.push_back(platform.argument(number));
     return parseCommandLine(arguments);
+}
+
+namespace {
+
+bool equalNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) !=
+            std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// Why the CSV file `name` cannot be written, or "" when nothing is found
+// against it.
+std::string csvFileFault(Platform& platform, const std::string& name) {
+    const std::size_t slash = name.find_last_of('/');
+    const std::string directory = slash == std::string::npos ? "."
+                                  : slash == 0               ? "/"
+                                                             : name.substr(0, slash);
+    switch (platform.nameKind(directory)) {
+    case Platform::NameKind::missing: return "no such directory";
+    case Platform::NameKind::other: return "'" + directory + "' is not a directory";
+    default: break;
+    }
+    if (!platform.mayCreateIn(directory)) return "no permission to write in its directory";
+    if (platform.nameKind(name) == Platform::NameKind::directory) return "it is a directory";
+    const FileIdentity file = platform.fileIdentity(name);
+    if (file.known && !file.nullDevice) {
+        for (const auto& [handle, stream] : {std::pair{STDIN_HANDLE, "standard input"},
+                                             std::pair{STDOUT_HANDLE, "standard output"},
+                                             std::pair{STDERR_HANDLE, "standard error"}})
+            if (file.sameFileAs(platform.handleIdentity(handle)))
+                return std::string("it is ") + stream;
+    }
+    // The files every run writes, by their names in any case or as the files
+    // the name denotes.
+    const std::string path = platform.fullPath(name);
+    for (const auto& [own, what] : {std::pair{"PELTECHO.FIL", "the echo file"},
+                                    std::pair{"PELTOVAR.RES", "the results file"}}) {
+        if (equalNoCase(path, platform.fullPath(own)) ||
+            file.sameFileAs(platform.fileIdentity(own)))
+            return std::string("it is ") + what + " " + own;
+    }
+    return "";
+}
+
+}  // namespace
+
+int checkCsvFileName(Platform& platform, const std::string& name) {
+    const std::string fault = csvFileFault(platform, name);
+    if (fault.empty()) return 0;
+    int error = 0;
+    writeAll(platform, STDERR_HANDLE,
+             "peltovar: cannot write the CSV file '" + printable(name) + "': " + fault + "\n",
+             error);
+    return USAGE_EXIT_STATUS;
 }
 
 int answerCommandLine(Platform& platform, const CommandLine& line) {

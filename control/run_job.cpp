@@ -175,6 +175,9 @@ void writeCsvFile(RecordIo& io, const CommandLine& commandLine, const FrequencyT
     RunWarnings warnings;
     int tableUnit = 0;
 
+    // The CSV file's name is kept for it from the start, however late it is
+    // opened: no other unit of the run may destroy the file.
+    if (!commandLine.csvFileName.empty()) io.reserveUnitName(CSV_UNIT, commandLine.csvFileName);
     writeBanner(io, CONSOLE_UNIT);
     io.openUnit(ECHO_UNIT, "PELTECHO.FIL", OpenStatus::UNKNOWN);
     io.openUnit(RESULTS_UNIT, "PELTOVAR.RES", OpenStatus::UNKNOWN);
@@ -233,12 +236,15 @@ void writeCsvFile(RecordIo& io, const CommandLine& commandLine, const FrequencyT
     io.stopRun();
 }
 
-}  // namespace
-
-int runJob(Platform& platform) {
+// The run from the command line on; memory that runs out before the engine
+// exists is runJob's.
+int runJobOnce(Platform& platform) {
     CommandLine commandLine = readCommandLine(platform);
     if (commandLine.request != CommandLine::Request::runJob)
         return answerCommandLine(platform, commandLine);
+    if (!commandLine.csvFileName.empty()) {
+        if (const int status = checkCsvFileName(platform, commandLine.csvFileName)) return status;
+    }
     try {
         RecordIo io(platform, std::move(commandLine.fileNames));
         try {
@@ -250,6 +256,21 @@ int runJob(Platform& platform) {
         return end.exitStatus;
     }
     return 0;
+}
+
+}  // namespace
+
+int runJob(Platform& platform) {
+    try {
+        return runJobOnce(platform);
+    } catch (const std::bad_alloc&) {
+        // Memory ran out before the console existed, or while the report of
+        // exhausted memory was made up.
+        int error = 0;
+        platform.writeBytes(STDERR_HANDLE, MEMORY_EXHAUSTED_REPORT.data(),
+                            static_cast<long>(MEMORY_EXHAUSTED_REPORT.size()), error);
+        return 1;
+    }
 }
 
 }  // namespace peltovar

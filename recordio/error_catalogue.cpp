@@ -5,6 +5,23 @@
 
 namespace peltovar {
 
+std::string escapeControlCharacters(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            shown += c;
+            continue;
+        }
+        constexpr char HEX[] = "0123456789ABCDEF";
+        shown += "\\x";
+        shown += HEX[byte >> 4];
+        shown += HEX[byte & 0xF];
+    }
+    return shown;
+}
+
 std::string_view errorMessage(int number) {
     switch (number) {
     case 6100: return "INTEGER overflow on input";

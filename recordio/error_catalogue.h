@@ -1,6 +1,7 @@
 // Run-time error numbers, their messages, and the numbers of failed writes.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace peltovar {
@@ -56,8 +57,18 @@ enum RunTimeErrorNumber : int {
     ERR_INTERRUPTED = 6424,
 };
 
+// The report of memory exhausted before the console exists, or where the
+// report cannot be made up: written as it stands, without allocating.
+inline constexpr std::string_view MEMORY_EXHAUSTED_REPORT =
+    "\r\nrun-time error F6700: OPEN(CON)\r\n- heap space limit exceeded\r\n";
+
 // The message text of an error number; empty for a number without one.
 std::string_view errorMessage(int number);
+
+// A name or line as a report on standard error shows it: each control
+// character (below 32, and 127) as \xNN in upper-case hexadecimal, every
+// other byte as it is, so that a name cannot send a terminal its sequences.
+std::string escapeControlCharacters(std::string_view text);
 
 // Whether a write failed with system error `error` for want of room: a full
 // disk, a full quota or the file-size limit.

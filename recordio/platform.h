@@ -20,6 +20,7 @@ struct FileIdentity {
     std::uint64_t inode = 0;
     bool known = false;    // false: no such file, or nothing found out
     bool regular = false;  // an ordinary disk file
+    bool nullDevice = false;  // the null device, which any number of units may share
     bool sameFileAs(const FileIdentity& other) const {
         return known && other.known && device == other.device && inode == other.inode;
     }
@@ -59,9 +60,19 @@ public:
     virtual bool seekRelative(int handle, long offset) = 0;
     // Cuts the file at its current position.
     virtual bool truncateHere(int handle, int& error) = 0;
+    // The current position of a handle in its file, or -1 where there is none.
+    virtual long long positionOf(int) { return -1; }
+    // Cuts a disk file to its first `length` bytes.
+    virtual bool truncateTo(int, long long, int&) { return true; }
     virtual void closeFile(int handle) = 0;
     // The full path of a name, completed from the current directory.
     virtual std::string fullPath(const std::string& name) = 0;
+    // What a name denotes, links followed: nothing, a directory, or any
+    // other kind of file; unknown where that cannot be found out.
+    enum class NameKind { unknown, missing, directory, other };
+    virtual NameKind nameKind(const std::string&) { return NameKind::unknown; }
+    // Whether the program may create files in the directory `directory`.
+    virtual bool mayCreateIn(const std::string&) { return true; }
     // The file a name denotes, links followed; unknown when there is none.
     virtual FileIdentity fileIdentity(const std::string&) { return {}; }
     // The file an open handle (a standard one included) is connected to.

@@ -1,18 +1,24 @@
 // The platform of the real program. Every system call of the program is here.
 #include "recordio/posix_platform.h"
 
+#include "recordio/error_catalogue.h"
+
 #include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <filesystem>
+#include <new>
 
 #include <fcntl.h>
 #include <langinfo.h>
 #include <setjmp.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/time.h>
 #include <termios.h>
 #include <unistd.h>
@@ -71,9 +77,36 @@ long systemCall(bool mayWait, Call call, int& error) {
     return result;
 }
 
+// The end of a run that cannot go on: an exception no handler takes, or one
+// that could not be thrown at all (no memory left even for it). Memory
+// exhausted is reported as the run-time error it is, without allocating,
+// status 1; anything else aborts.
+[[noreturn]] void endWithoutHandler() {
+    bool memory = !std::current_exception();
+    if (!memory) {
+        try {
+            throw;
+        } catch (const std::bad_alloc&) {
+            memory = true;
+        } catch (...) {
+        }
+    }
+    if (!memory) std::abort();
+    const std::string_view report = MEMORY_EXHAUSTED_REPORT;
+    for (std::size_t at = 0; at < report.size();) {
+        const ssize_t n = ::write(STDERR_HANDLE, report.data() + at, report.size() - at);
+        if (n <= 0) break;
+        at += static_cast<std::size_t>(n);
+    }
+    ::_exit(1);
+}
+
 }  // namespace
 
 PosixPlatform::PosixPlatform(int argc, char** argv) {
+    // First, before anything is allocated.
+    std::set_terminate(endWithoutHandler);
+    handleWaits_.reserve(8);
     for (int i = 1; i < argc; ++i) arguments_.emplace_back(argv[i]);
     struct sigaction action {};
     action.sa_handler = recordSignal;
@@ -169,8 +202,21 @@ int PosixPlatform::openFile(const std::string& name, OpenAccess access, bool cre
     const char* path = name.c_str();
     int fd = static_cast<int>(
         systemCall(true, [&] { return static_cast<long>(::open(path, flags, 0666)); }, error));
-    if (fd < 0) return -1;
     struct stat st;
+    if (fd < 0 && create && error == EEXIST && ::lstat(path, &st) == 0 && S_ISLNK(st.st_mode) &&
+        ::stat(path, &st) != 0) {
+        if (errno == ENOENT) {
+            // A symbolic link to a file that does not exist yet: the file it
+            // points to is created, as any program writing through a link does.
+            flags &= ~O_EXCL;
+            fd = static_cast<int>(systemCall(
+                true, [&] { return static_cast<long>(::open(path, flags, 0666)); }, error));
+        } else {
+            // A link that leads nowhere (a loop of links): its own reason.
+            error = errno;
+        }
+    }
+    if (fd < 0) return -1;
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
         error = EISDIR;
@@ -209,6 +255,31 @@ bool PosixPlatform::truncateHere(int handle, int& error) {
     return true;
 }
 
+Platform::NameKind PosixPlatform::nameKind(const std::string& name) {
+    struct stat st;
+    if (::stat(name.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? NameKind::missing : NameKind::unknown;
+    return S_ISDIR(st.st_mode) ? NameKind::directory : NameKind::other;
+}
+
+bool PosixPlatform::mayCreateIn(const std::string& directory) {
+    return ::access(directory.c_str(), W_OK | X_OK) == 0;
+}
+
+long long PosixPlatform::positionOf(int handle) {
+    const off_t here = ::lseek(handle, 0, SEEK_CUR);
+    return here == static_cast<off_t>(-1) ? -1 : static_cast<long long>(here);
+}
+
+bool PosixPlatform::truncateTo(int handle, long long length, int& error) {
+    if (::ftruncate(handle, static_cast<off_t>(length)) != 0) {
+        error = errno;
+        return false;
+    }
+    ::lseek(handle, static_cast<off_t>(length), SEEK_SET);
+    return true;
+}
+
 void PosixPlatform::closeFile(int handle) {
     if (handle > 2) ::close(handle);
     forgetHandle(handle);
@@ -234,7 +305,25 @@ FileIdentity identityOf(const struct stat& st) {
     id.inode = static_cast<std::uint64_t>(st.st_ino);
     id.known = true;
     id.regular = S_ISREG(st.st_mode);
+    id.nullDevice = S_ISCHR(st.st_mode) && major(st.st_rdev) == 1 && minor(st.st_rdev) == 3;
     return id;
+}
+
+// The device number of the process's controlling terminal (field 7 of
+// /proc/self/stat), or 0 for none.
+dev_t controllingTerminal() {
+    const int fd = ::open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char text[512];
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0) return 0;
+    text[n] = '\0';
+    // After the command's name in parentheses: state, ppid, pgrp, session, tty_nr.
+    const char* at = std::strrchr(text, ')');
+    long long number = 0;
+    if (at == nullptr || std::sscanf(at + 1, " %*c %*d %*d %*d %lld", &number) != 1) return 0;
+    return static_cast<dev_t>(number);
 }
 
 }  // namespace
@@ -242,6 +331,16 @@ FileIdentity identityOf(const struct stat& st) {
 FileIdentity PosixPlatform::fileIdentity(const std::string& name) {
     struct stat st;
     if (::stat(name.c_str(), &st) != 0) return {};
+    if (S_ISCHR(st.st_mode) && st.st_rdev == makedev(5, 0)) {
+        // /dev/tty: the controlling terminal, known as the standard handle
+        // connected to it, if one is.
+        const dev_t terminal = controllingTerminal();
+        struct stat handle;
+        for (int h : {STDIN_HANDLE, STDOUT_HANDLE, STDERR_HANDLE})
+            if (terminal != 0 && ::fstat(h, &handle) == 0 && S_ISCHR(handle.st_mode) &&
+                handle.st_rdev == terminal)
+                return identityOf(handle);
+    }
     return identityOf(st);
 }
 

@@ -21,6 +21,10 @@ public:
     int openFile(const std::string& name, OpenAccess access, bool create, int& error) override;
     bool seekRelative(int handle, long offset) override;
     bool truncateHere(int handle, int& error) override;
+    NameKind nameKind(const std::string& name) override;
+    bool mayCreateIn(const std::string& directory) override;
+    long long positionOf(int handle) override;
+    bool truncateTo(int handle, long long length, int& error) override;
     void closeFile(int handle) override;
     std::string fullPath(const std::string& name) override;
     FileIdentity fileIdentity(const std::string& name) override;

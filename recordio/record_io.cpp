@@ -69,6 +69,10 @@ ReadEnd RecordIo::endFormattedRead() { return engine_->endFormattedRead(); }
 std::uint64_t RecordIo::findFurtherData(int unit) { return engine_->findFurtherData(unit); }
 std::string_view RecordIo::unitFileName(int unit) { return engine_->unitFileName(unit); }
 
+bool RecordIo::showsOnTerminal(int unit) { return engine_->units().showsOnTerminal(unit); }
+void RecordIo::reserveUnitName(int unit, std::string_view name) {
+    engine_->units().reserveName(unit, std::string(trimBlanks(name)));
+}
 void RecordIo::warnAtStop(std::string_view line) { engine_->units().warnAtStop(line); }
 void RecordIo::stopRun() { engine_->units().stopRun(nullptr, 0); }
 void RecordIo::stopRun(std::string_view message, int exitStatus) {

@@ -94,6 +94,15 @@ public:
     // The name of the file `unit` is connected to, as it was opened.
     std::string_view unitFileName(int unit);
 
+    // Whether the records written to `unit` are shown on a terminal: the
+    // console, or a unit connected to CON, while standard output is one.
+    bool showsOnTerminal(int unit);
+
+    // The disk file `name` is kept for `unit`, to be opened later: from now
+    // on no other unit may be opened on it (F6413), by its name or as the
+    // file it denotes.
+    void reserveUnitName(int unit, std::string_view name);
+
     // A line for standard error, written by the stop: after the console's
     // last line and before the stop message, each such line as given and CR
     // LF. A run that ends in a run-time error or a signal drops them.

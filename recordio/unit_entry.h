@@ -74,6 +74,10 @@ struct UnitEntry {
     bool writeStarted = false;
     bool bufferDirty = false;
     bool failed = false;  // a write failed: nothing more is written to it
+    // A disk file: the offset in the file where the buffer's bytes go, and
+    // the end of the last whole record (its CR LF) among the bytes before it.
+    long long bufferOffset = 0;
+    long long recordsEnd = 0;
     // Output held back (UnitTable::holdOutput): the buffer is not written
     // out while it is held; its held bytes begin at outputHeldFrom (-1: none are
     // held), and those beyond a full buffer wait in outputHeldOver.

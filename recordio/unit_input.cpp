@@ -130,10 +130,20 @@ void UnitInput::refill() {
     } else if (!fromHandle) {
         count = readFromPipe(buf, capacity);
     } else if (e.isTerminal) {
-        // A keyboard delivers one line per read.
-        count = platform.readBytes(e.handle, buf, capacity, error);
-        if (count < 0) units_.checkInterrupt();
-        if (count < 0) raise(ERR_READ_REFUSED);
+        // A keyboard delivers one line per read. A character device that
+        // gives blocks of NUL and Ctrl-Z only (/dev/zero) is read on, and a
+        // run of them longer than JUNK_RUN_LIMIT fails the READ as in a file.
+        for (long skipped = 0;;) {
+            count = platform.readBytes(e.handle, buf, capacity, error);
+            if (count < 0) units_.checkInterrupt();
+            if (count < 0) raise(ERR_READ_REFUSED);
+            if (count == 0 || trailingJunk(buf, static_cast<std::size_t>(count)) <
+                                  static_cast<std::size_t>(count))
+                break;
+            skipped += count;
+            if (skipped > JUNK_RUN_LIMIT) raise(ERR_NOT_TEXT);
+            units_.checkInterrupt();
+        }
     } else {
         // Files: fill the buffer, so that a short block really is the end of the data.
         while (count < capacity) {

@@ -50,6 +50,8 @@ void UnitTable::flushFileBuffer(UnitEntry& entry) {
     }
     int error = 0;
     bool ok = platform_.writeBytes(entry.handle, entry.outBuffer.data(), entry.outCount, error);
+    if (ok) noteBlockWritten(entry);
+    else keepWholeRecords(entry);
     entry.outCount = 0;
     entry.bufferDirty = false;
     if (!ok) {
@@ -60,6 +62,40 @@ void UnitTable::flushFileBuffer(UnitEntry& entry) {
     }
 }
 
+namespace {
+
+// The length of bytes[0, count) up to the end of its last CR LF, 0 for none.
+long long lengthToLastLineEnd(const char* bytes, long long count) {
+    for (long long i = count; i >= 2; --i)
+        if (bytes[i - 1] == '\n' && bytes[i - 2] == '\r') return i;
+    return 0;
+}
+
+}  // namespace
+
+void UnitTable::noteBlockWritten(UnitEntry& entry) {
+    const long long count = entry.outCount;
+    if (const long long end = lengthToLastLineEnd(entry.outBuffer.data(), count))
+        entry.recordsEnd = entry.bufferOffset + end;
+    entry.bufferOffset += count;
+}
+
+void UnitTable::keepWholeRecords(UnitEntry& entry) {
+    if (!entry.diskFile) return;
+    // What reached the file: the blocks before the buffer and part of it.
+    const long long reached = platform_.positionOf(entry.handle);
+    if (reached < 0) return;
+    const long long taken = std::clamp(reached - entry.bufferOffset, 0LL,
+                                       static_cast<long long>(entry.outCount));
+    long long end = entry.recordsEnd;
+    if (const long long inBlock = lengthToLastLineEnd(entry.outBuffer.data(), taken))
+        end = entry.bufferOffset + inBlock;
+    // The run ends with the report of the write that failed; a cut that
+    // fails too adds nothing to it.
+    int error = 0;
+    if (end < reached) platform_.truncateTo(entry.handle, end, error);
+}
+
 // fileOutput for bytes that start the file's writing, fill its buffer or
 // come after a failure.
 void UnitTable::fileOutputSlowly(UnitEntry& entry, const char* data, std::size_t size) {
@@ -67,6 +103,7 @@ void UnitTable::fileOutputSlowly(UnitEntry& entry, const char* data, std::size_t
     if (!entry.writeStarted) {
         int error = 0;
         entry.writeStarted = true;
+        entry.bufferOffset = entry.recordsEnd = std::max(platform_.positionOf(entry.handle), 0LL);
         if (!platform_.truncateHere(entry.handle, error)) {
             entry.failed = true;
             runTimeError(ERR_WRITE_REFUSED);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <span>
 #include <utility>
 
 #include "recordio/unit_table.h"
@@ -92,9 +93,10 @@ UnitTable::UnitTable(Platform& platform, std::vector<std::string> fileNames,
         consoleOut_ = ownConsoleOut_.get();
     }
     for (auto [handle, identity] : {std::pair{STDIN_HANDLE, &stdinFile_},
-                                    std::pair{STDOUT_HANDLE, &stdoutFile_}}) {
+                                    std::pair{STDOUT_HANDLE, &stdoutFile_},
+                                    std::pair{STDERR_HANDLE, &stderrFile_}}) {
         *identity = platform_.handleIdentity(handle);
-        if (!identity->regular) *identity = {};
+        if (identity->nullDevice) *identity = {};
     }
     consoleWrittenPerRecord_ = stdoutIsTerminal_ && platform_.isTerminal(STDOUT_HANDLE);
     consoleOutput_.allocate(consoleWrittenPerRecord_ ? 4096 : 65536);
@@ -180,7 +182,18 @@ std::string UnitTable::obtainBlankName(int unit) {
     }
 }
 
+void UnitTable::reserveName(int unit, std::string name) {
+    reservedUnit_ = unit;
+    reservedPath_ = platform_.fullPath(name);
+    reservedFile_ = platform_.fileIdentity(name);
+    if (reservedFile_.nullDevice) reservedFile_ = {};
+    reservedName_ = std::move(name);
+}
+
 void UnitTable::openUnit(int unit, std::string name, OpenStatus status) {
+    // No file of the system can have a name that holds a NUL: such a name is
+    // refused as it stands, before it is looked at as a device or a path.
+    if (name.find('\0') != std::string::npos) runTimeError(ERR_FILE_NOT_FOUND);
     if (equalNoCase(name, "USER")) name = "CON";
 
     // Device names: the part before the last "." decides; the name is cut to it.
@@ -232,9 +245,15 @@ void UnitTable::openUnit(int unit, std::string name, OpenStatus status) {
                                         OpenAccess::writeOnly};
         constexpr OpenAccess readingFirst[] = {OpenAccess::readOnly, OpenAccess::readWrite,
                                                OpenAccess::writeOnly};
-        const bool regularFile = status != OpenStatus::OLD || platform_.isRegularFile(name);
-        const bool readFirst = !regularFile;
-        for (OpenAccess access : readFirst ? readingFirst : usual) {
+        // Something other than a regular file that is to be written (a FIFO, a
+        // device) is opened for writing only: a FIFO then waits for its reader,
+        // so that what is written reaches one.
+        constexpr OpenAccess writingOnly[] = {OpenAccess::writeOnly};
+        const bool regularFile = !exists || platform_.isRegularFile(name);
+        std::span<const OpenAccess> accesses = usual;
+        if (!regularFile && status == OpenStatus::OLD) accesses = readingFirst;
+        else if (!regularFile) accesses = writingOnly;
+        for (OpenAccess access : accesses) {
             handle = platform_.openFile(name, access, !exists, error);
             if (handle >= 0 || error == EEXIST || error == ENOENT) break;
             // The opening of a FIFO waited and a signal ended the wait.
@@ -276,22 +295,33 @@ void UnitTable::checkNotConnected(int unit, const std::string& name, const std::
             equalNoCase(s.entry->fullPath, path))
             runTimeError(ERR_ALREADY_CONNECTED);
     }
+    const bool reserved = reservedUnit_ != 0 && unit != reservedUnit_;
+    if (reserved && equalNoCase(lastComponent(reservedPath_), lastComponent(path)) &&
+        equalNoCase(reservedPath_, path))
+        runTimeError(ERR_ALREADY_CONNECTED);
     if (device != Device::none) return;
     // Names the rule above cannot see through (links, a path through another
     // directory) denote one file when the system says so. Checked before the
     // opening creates or cuts anything, so that a unit that will be cut at
-    // its first write never destroys another unit's file, nor a file that
-    // standard input is read from or standard output written to; a file that
-    // standard input is read from may still be opened to be read.
+    // its first write never destroys another unit's file, the file kept for
+    // a unit not yet opened, nor the file, pipe, FIFO, socket or terminal that
+    // standard input is read from or standard output or error written to; a
+    // file that standard input is read from may still be opened to be read.
+    // The null device is shared by any number of them.
     const FileIdentity identity = platform_.fileIdentity(name);
-    if (!identity.known) return;
+    if (!identity.known || identity.nullDevice) return;
     for (int i = 1; i <= MAX_OPEN_UNITS; ++i) {
         const Slot& s = slots_[i];
         if (!s.entry || s.unitNumber == unit || s.entry->device != Device::none) continue;
         if (identity.sameFileAs(s.entry->identity)) runTimeError(ERR_ALREADY_CONNECTED);
     }
+    // The kept name's file as it was when kept, and as it is now.
+    if (reserved && (identity.sameFileAs(reservedFile_) ||
+                     identity.sameFileAs(platform_.fileIdentity(reservedName_))))
+        runTimeError(ERR_ALREADY_CONNECTED);
     if (status == OpenStatus::UNKNOWN &&
-        (identity.sameFileAs(stdinFile_) || identity.sameFileAs(stdoutFile_)))
+        (identity.sameFileAs(stdinFile_) || identity.sameFileAs(stdoutFile_) ||
+         identity.sameFileAs(stderrFile_)))
         runTimeError(ERR_ALREADY_CONNECTED);
 }
 
@@ -322,6 +352,7 @@ int UnitTable::closeAll(int exitStatus, bool consoleFailedBefore, bool reportLos
         if (e.kind == UnitKind::file && e.bufferDirty && !e.failed) {
             int error = 0;
             if (!platform_.writeBytes(e.handle, e.outBuffer.data(), e.outCount, error)) {
+                keepWholeRecords(e);
                 if (gaveWayToSignal(error)) {
                     if (interrupted.empty()) interrupted = e.fileName;
                 } else {
@@ -409,7 +440,7 @@ void UnitTable::writeStopWarnings() {
         text += "\r\n";
         e->lineOpen = false;
     }
-    for (const std::string& line : stopWarnings_) text += line + "\r\n";
+    for (const std::string& line : stopWarnings_) text += escapeControlCharacters(line) + "\r\n";
     int error = 0;
     platform_.writeBytes(STDERR_HANDLE, text.data(), static_cast<long>(text.size()), error);
 }
@@ -423,7 +454,7 @@ std::string UnitTable::errorReport(int number, ReportTag tag) {
     default: break;
     }
     std::string report = "\r\nrun-time error F" + std::to_string(number) + label +
-                         std::string(tag.unitName) + ")\r\n";
+                         escapeControlCharacters(tag.unitName) + ")\r\n";
     std::string_view text = errorMessage(number);
     if (!text.empty()) report += "- " + std::string(text);
     report += "\r\n";

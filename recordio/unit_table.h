@@ -58,6 +58,10 @@ public:
     // Connects `unit` to the file or device `name` (not blank, its blanks
     // trimmed), by the status rules and the one-file-one-unit check.
     void openUnit(int unit, std::string name, OpenStatus status);
+    // The file `name` (a disk file's name) is kept for `unit` from now on:
+    // no other unit may be opened on it, by its name or, where it exists, as
+    // the file it denotes, before or after `unit` opens it.
+    void reserveName(int unit, std::string name);
     // The entry a read (`forRead`) or a write of `unit` uses; null when the
     // unit is to be opened first, with a blank name.
     UnitEntry* find(int unit, bool forRead);
@@ -68,6 +72,13 @@ public:
     // starts a new line, and the output so far goes out.
     void startConsoleRead(UnitEntry& entry);
 
+    // Whether what is written to `unit` is shown on a terminal: the console,
+    // or a device unit on it, while standard output is a terminal.
+    bool showsOnTerminal(int unit) {
+        const UnitEntry* entry = find(unit, false);
+        return consoleWrittenPerRecord_ && entry != nullptr &&
+               (entry == consoleOut_ || entry->device == Device::console);
+    }
     // Whether the program's own text in a record written to `entry` is
     // translated: the console on a UTF-8 terminal.
     bool translatesLiterals(const UnitEntry& entry) const {
@@ -154,6 +165,11 @@ private:
     void checkNotConnected(int unit, const std::string& name, const std::string& path,
                            Device device, OpenStatus status);
     void flushFileBuffer(UnitEntry& entry);
+    // The buffer of a file has been written out: its offset moves on.
+    void noteBlockWritten(UnitEntry& entry);
+    // The buffer of a disk file failed to be written, perhaps part-way: the
+    // file is cut back to the end of its last whole record.
+    void keepWholeRecords(UnitEntry& entry);
     void deviceOutput(UnitEntry& entry, const char* data, std::size_t size);
     void consoleText(UnitEntry& entry, const char* data, const char* marks, std::size_t size);
     // Writes out and closes every unit and gives the exit status of a run
@@ -192,9 +208,17 @@ private:
     // are, collected and written out in blocks, before reads and at the end.
     bool consoleWrittenPerRecord_ = false;
     bool translateConsole_ = false;
-    // Standard input and output when they are redirected to a disk file.
+    // What standard input, output and error are connected to (a file, a
+    // pipe, a FIFO, a socket, a terminal); unknown for the null device.
     FileIdentity stdinFile_;
     FileIdentity stdoutFile_;
+    FileIdentity stderrFile_;
+    // The name kept for a unit not yet opened (reserveName), its full path
+    // and the file it denoted when kept; unit 0: none.
+    int reservedUnit_ = 0;
+    std::string reservedName_;
+    std::string reservedPath_;
+    FileIdentity reservedFile_;
     Slot slots_[MAX_OPEN_UNITS + 1];
     int highestSlot_ = 0;  // no slot above this has been used
     // What find gave for the units 0 to QUICK_UNITS - 1 and, last, the

@@ -4,12 +4,14 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "analysis/comparison_distribution.h"
 #include "build_settings.h"
 #include "job/job_settings.h"
 #include "job/unit_plan.h"
+#include "recordio/error_catalogue.h"
 #include "recordio/platform.h"
 #include "recordio/record_io.h"
 #include "report/formats.h"
@@ -23,14 +25,27 @@ template <std::size_t N> std::string_view textOf(const std::array<char, N>& fiel
 }
 
 void writeSummaryTo(RecordIo& io, int unit, const JobSettings& settings) {
+    // The answers as typed, except on a terminal: there a control character
+    // of theirs is shown as \xNN, so that an answer file cannot send the
+    // terminal its sequences. Files and redirected output keep the bytes.
+    std::array<std::string_view, 4> answers = {
+        textOf(settings.title), textOf(settings.inputFileName), textOf(settings.listingFileName),
+        textOf(settings.dataFormat)};
+    std::array<std::string, 4> shown;
+    if (io.showsOnTerminal(unit)) {
+        for (std::size_t i = 0; i < answers.size(); ++i) {
+            shown[i] = escapeControlCharacters(answers[i]);
+            answers[i] = shown[i];
+        }
+    }
     io.beginWrite(unit, builtInFormat(BuiltInFormat::JOB_SUMMARY));
-    io.putText(textOf(settings.title));
-    io.putText(textOf(settings.inputFileName));
-    io.putText(textOf(settings.listingFileName));
+    io.putText(answers[0]);
+    io.putText(answers[1]);
+    io.putText(answers[2]);
     io.putInteger(settings.rowCount);
     io.putInteger(settings.columnCount);
     io.putInteger(settings.distributionKind);
-    io.putText(textOf(settings.dataFormat));
+    io.putText(answers[3]);
     io.endWrite();
 }
 

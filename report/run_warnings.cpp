@@ -2,6 +2,7 @@
 #include "report/run_warnings.h"
 
 #include <string>
+#include <string_view>
 
 #include "job/run_warnings.h"
 #include "recordio/record_io.h"
@@ -10,15 +11,18 @@ namespace peltovar {
 
 namespace {
 
-const std::string PREFIX = "peltovar: warning: ";
+// The start of each warning line; a constant, so that nothing is allocated
+// before the run begins.
+constexpr std::string_view PREFIX = "peltovar: warning: ";
+std::string warning() { return std::string(PREFIX); }
 
 std::string number(std::int32_t value) { return std::to_string(value); }
 
 // A warning about the rows of `tally`: "row 7 has ..." for one row, "3 rows
 // have ..., the first being row 7" for more.
 std::string rowsHead(const RowTally& tally, const std::string& one, const std::string& many) {
-    if (tally.count == 1) return PREFIX + "row " + number(tally.firstRow) + " " + one;
-    return PREFIX + number(tally.count) + " rows " + many + ", the first being row " +
+    if (tally.count == 1) return warning() + "row " + number(tally.firstRow) + " " + one;
+    return warning() + number(tally.count) + " rows " + many + ", the first being row " +
            number(tally.firstRow);
 }
 
@@ -45,17 +49,17 @@ void writeRunWarnings(RecordIo& io, const RunWarnings& warnings) {
         const std::string rows = warnings.rowsRead == 1 ? "the 1 row read"
                                                         : "the " + number(warnings.rowsRead) +
                                                               " rows read";
-        io.warnAtStop(PREFIX + file + " holds more data after " + rows + ", from line " +
+        io.warnAtStop(warning() + file + " holds more data after " + rows + ", from line " +
                       std::to_string(warnings.furtherDataLine) + " on: it was not read");
     }
     const LineTally& lines = warnings.longRowLines;
     // The rows of a table typed at the keyboard come from standard input.
     const std::string source = file.empty() ? "standard input" : file;
     if (lines.count == 1) {
-        io.warnAtStop(PREFIX + "line " + std::to_string(lines.firstLine) + " of " + source +
+        io.warnAtStop(warning() + "line " + std::to_string(lines.firstLine) + " of " + source +
                       " holds more values than its row takes: the rest of the line was not read");
     } else if (lines.count > 1) {
-        io.warnAtStop(PREFIX + number(lines.count) + " lines of " + source +
+        io.warnAtStop(warning() + number(lines.count) + " lines of " + source +
                       " hold more values than their rows take, the first being line " +
                       std::to_string(lines.firstLine) + ": the rest of each line was not read");
     }
@@ -69,7 +73,7 @@ void writeRunWarnings(RecordIo& io, const RunWarnings& warnings) {
                       untestedReason(warnings));
     }
     if (warnings.rowsBeyondRowNumbers > 0) {
-        io.warnAtStop(PREFIX + "the table has " + number(warnings.rowsBeyondRowNumbers) +
+        io.warnAtStop(warning() + "the table has " + number(warnings.rowsBeyondRowNumbers) +
                       " rows: row numbers from " + number(LARGEST_SHOWN_ROW_NUMBER + 1) +
                       " on show as *** in the listing, on the console and in PELTOVAR.RES, "
                       "as does the number of rows in the job summary");

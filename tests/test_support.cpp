@@ -224,4 +224,10 @@ std::vector<std::string> fieldsOf(const std::string& line) {
     }
 }
 
+std::string wholeRecordsWithin(std::string_view bytes, std::size_t limit) {
+    const std::string_view start = bytes.substr(0, limit);
+    const std::size_t end = start.rfind("\r\n");
+    return end == std::string_view::npos ? "" : std::string(start.substr(0, end + 2));
+}
+
 }  // namespace peltovar::testing

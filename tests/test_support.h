@@ -71,6 +71,9 @@ std::optional<std::string> readFile(const std::filesystem::path& path);
 // A file's bytes, or "<no file NAME>" when it cannot be read (which no
 // expected bytes equal).
 std::string fileText(const std::filesystem::path& path);
+// The whole records (each ending in CR LF) at the start of the first
+// `limit` bytes of `bytes`: what a file cut back after a failed write holds.
+std::string wholeRecordsWithin(std::string_view bytes, std::size_t limit);
 
 // Writes the bytes as the whole file (created or rewritten); throws on failure.
 void writeFile(const std::filesystem::path& path, std::string_view bytes);

@@ -181,8 +181,8 @@ TEST(CommandLine, AnsweredBeforeTheJob) {
         {"--version", {"--version"}, 0, "peltovar " + std::string(settings::VERSION) + "\n", ""},
         {"a lone dash after file names", {"table.dat", "out.lst", "-", "--help"}, 2, "",
          "peltovar: unknown option '-'; try 'peltovar --help'\n"},
-        {"control characters shown as ?", {"--a\nb\x1b"}, 2, "",
-         "peltovar: unknown option '--a?b?'; try 'peltovar --help'\n"},
+        {"control characters shown as \\xNN", {"--a\nb\x1b"}, 2, "",
+         "peltovar: unknown option '--a\\x0Ab\\x1B'; try 'peltovar --help'\n"},
         {"--csv refused after file names", {"table.dat", "out.lst", "--csv", "CON"}, 2, "",
          "peltovar: option '--csv': 'CON' names a device, not a file; try 'peltovar --help'\n"},
     };

@@ -138,52 +138,86 @@ TEST(ControlRunJob, AFileThatRefusesEveryOpeningIsAccessNotAllowed) {
 }
 
 // The CSV file of --csv is opened as the first row is about to be written,
-// as a unit of its own: a file that another unit has, by the same name in any
-// case or by its full path, or that refuses every opening, ends the run with
-// the report of the opening, before any row is reported. Nothing is cut: the
-// other unit's file, PELTOVAR.RES and the data file are as they were.
+// The CSV file of --csv is opened once the last row has been tested, as a
+// unit of its own: a file that refuses every opening ends the run with the
+// report of the opening. Every row is reported and has its results record,
+// the closing lines are not written, and no file holds a CSV line; the data
+// file is as it was.
 TEST(ControlRunJob, ACsvFileThatCannotBeOpenedEndsTheRunAfterTheLastRow) {
+    const std::string table = "1 2 3\r\n4 5 6\r\n";
+    MemoryPlatform platform;
+    platform.standardInput =
+        typedLines({"Csv job", "1", "table.dat", "out.lst", "2 3", "0", "", "1 1 2"});
+    platform.files["/work/table.dat"] = table;
+    platform.files["/work/PELTOVAR.RES"] = FORMER_RESULTS;
+    platform.lockedFiles = {"/work/ro/rows.csv"};
+    platform.arguments = {"--csv", "ro/rows.csv"};
+    EXPECT_EQ(1, runJob(platform));
+    EXPECT_BYTES(report("F6414: OPEN(ro/rows.csv)", "access not allowed"), platform.standardError);
+    EXPECT_BYTES(table, platform.file("table.dat"));
+    EXPECT_EQ(2u * 74u, platform.file("PELTOVAR.RES").size());
+    for (const std::string& output : {platform.standardOutput, platform.file("out.lst")}) {
+        EXPECT_NE(std::string::npos, output.find("X2 =      .33")) << visible(output);
+        EXPECT_EQ(std::string::npos, output.find("SUCCESFUL END")) << visible(output);
+    }
+    for (const auto& [path, bytes] : platform.files)
+        EXPECT_EQ(std::string::npos, bytes.find("row,total")) << path;
+    EXPECT_EQ(0u, platform.files.count("/work/ro/rows.csv"));
+}
+
+// The CSV file's name is kept for it from the start of the run: a listing or
+// a data file named as the CSV file, in any case or by its full path, is
+// refused at its own opening (F6413), and the file is left as it was.
+TEST(ControlRunJob, TheCsvFilesNameIsKeptForItFromTheStart) {
     const std::string alreadyConnected = "file already connected to a different unit";
+    const std::string table = "1 2 3\r\n4 5 6\r\n";
     const struct {
         const char* csvName;
         std::string expectedErr;
+        std::size_t answersEchoed;  // the answers up to the name refused
     } cases[] = {
-        {"peltovar.res", report("F6413: OPEN(peltovar.res)", alreadyConnected)},
-        {"PELTECHO.FIL", report("F6413: OPEN(PELTECHO.FIL)", alreadyConnected)},
-        {"Out.Lst", report("F6413: OPEN(Out.Lst)", alreadyConnected)},
-        {"TABLE.DAT", report("F6413: OPEN(TABLE.DAT)", alreadyConnected)},
-        {"/work/table.dat", report("F6413: OPEN(/work/table.dat)", alreadyConnected)},
-        {"ro/rows.csv", report("F6414: OPEN(ro/rows.csv)", "access not allowed")},
+        {"Out.Lst", report("F6413: OPEN(out.lst)", alreadyConnected), 4},
+        {"TABLE.DAT", report("F6413: OPEN(table.dat)", alreadyConnected), 3},
+        {"/work/table.dat", report("F6413: OPEN(table.dat)", alreadyConnected), 3},
     };
-    const std::string table = "1 2 3\r\n4 5 6\r\n";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.csvName);
         MemoryPlatform platform;
-        platform.standardInput = typedLines({"Csv job", "1", "table.dat", "out.lst", "2 3", "0", "", "1 1 2"});
+        platform.standardInput =
+        typedLines({"Csv job", "1", "table.dat", "out.lst", "2 3", "0", "", "1 1 2"});
         platform.files["/work/table.dat"] = table;
         platform.files["/work/PELTOVAR.RES"] = FORMER_RESULTS;
-        platform.lockedFiles = {"/work/ro/rows.csv"};
         platform.arguments = {"--csv", c.csvName};
         EXPECT_EQ(1, runJob(platform));
         EXPECT_BYTES(c.expectedErr, platform.standardError);
         EXPECT_BYTES(table, platform.file("table.dat"));
-        // The CSV file is opened once the last row has been tested: every row
-        // is reported and has its results record, the closing lines are not
-        // written, and no file holds a CSV line.
-        EXPECT_EQ(2u * 74u, platform.file("PELTOVAR.RES").size());
-        for (const std::string& output : {platform.standardOutput, platform.file("out.lst")}) {
-            EXPECT_NE(std::string::npos, output.find("X2 =      .33")) << visible(output);
-            EXPECT_EQ(std::string::npos, output.find("SUCCESFUL END")) << visible(output);
-        }
-        for (const auto& [path, bytes] : platform.files)
-            EXPECT_EQ(std::string::npos, bytes.find("row,total")) << path;
-        EXPECT_EQ(0u, platform.files.count("/work/ro/rows.csv"));
+        EXPECT_BYTES(std::string(FORMER_RESULTS), platform.file("PELTOVAR.RES"));
+        std::string echo = textRecord("Csv job") + integerRecord({1}) + textRecord("table.dat");
+        if (c.answersEchoed == 4) echo += textRecord("out.lst");
+        EXPECT_BYTES(echo, platform.file("PELTECHO.FIL"));
+        EXPECT_EQ(0u, platform.files.count("/work/out.lst"));
     }
 }
 
-// 4,096 rows of 4 columns fill the working storage's 16,384 cells exactly:
-// every row is read and tested; row numbers from 1000 on print as asterisks,
-// and a warning on standard error says so.
+// A CSV file named as a file every run writes is refused before the first
+// prompt: one line on standard error, status 2, no file created.
+TEST(ControlRunJob, ACsvFileNamedAsTheEchoOrResultsFileIsRefusedBeforeTheDialog) {
+    for (const char* name : {"peltovar.res", "PELTECHO.FIL", "/work/Peltovar.Res"}) {
+        SCOPED_TRACE(name);
+        MemoryPlatform platform;
+        platform.standardInput = typedLines({"Csv job", "0", "out.lst", "2 3"});
+        platform.arguments = {"--csv", name};
+        EXPECT_EQ(2, runJob(platform));
+        const bool echo = std::string_view(name).ends_with(".FIL");
+        EXPECT_BYTES("peltovar: cannot write the CSV file '" + std::string(name) + "': it is " +
+                         (echo ? "the echo file PELTECHO.FIL" : "the results file PELTOVAR.RES") +
+                         "\n",
+                     platform.standardError);
+        EXPECT_BYTES("", platform.standardOutput);
+        EXPECT_TRUE(platform.files.empty());
+    }
+}
+
 TEST(ControlRunJob, ATableOf16384CellsIsReadAndTested) {
     constexpr int ROWS = 4096;
     MemoryPlatform platform;

@@ -25,6 +25,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/e2e/process_runner.h"
 #include "tests/test_support.h"
@@ -281,6 +282,64 @@ TEST(BlockedCallTest, WriteToAListingFifoThatIsNeverReadGivesWayToEverySignal) {
     }
 }
 
+// A listing or CSV file that is a FIFO is opened for writing only: the
+// opening waits for a reader, who gets every byte; without one it gives way
+// to an ending signal.
+const std::string SMALL_JOB = "Small job\n0\nlf\n2 3\n0\n\n1 1 2\n10 20 30\n8 8 8\n";
+
+TEST(BlockedCallTest, AListingOrCsvFifoWaitsForItsReaderWhoGetsEveryByte) {
+    const struct {
+        const char* name;
+        const char* fifo;
+        std::vector<std::string> arguments;
+        std::string job;
+    } cases[] = {
+        {"listing", "lf", {}, SMALL_JOB},
+        {"CSV file", "cf", {"--csv", "cf"},
+         "Small job\n0\nout.lst\n2 3\n0\n\n1 1 2\n10 20 30\n8 8 8\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir wholeDir(SCRATCH_KIND);
+        const std::string& job = c.job;
+        RunResult wholeRun = runProgram(wholeDir.path(), job,
+                                        {.arguments = c.arguments, .limit = RUN_LIMIT});
+        ASSERT_EQ(0, wholeRun.exitStatus) << visible(wholeRun.err);
+        const std::string whole = maskDateLine(referenceFile(wholeDir / c.fifo));
+
+        ScratchDir dir(SCRATCH_KIND);
+        makeFifo(dir / c.fifo);
+        Process run(dir.path(), {.arguments = c.arguments, .limit = RUN_LIMIT});
+        run.type(job);
+        // The run waits at the opening, its reader not there yet.
+        ASSERT_TRUE(waitUntilBlocked(run.pid()));
+        const int reader = ::open((dir / c.fifo).c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        std::string bytes;
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        ::close(reader);
+        expectEnd(run.finish(), 0, "");
+        EXPECT_BYTES(whole, maskDateLine(bytes));
+    }
+}
+
+TEST(BlockedCallTest, OpeningOfAListingFifoWithoutReaderGivesWayToEverySignal) {
+    for (const SignalCase& s : ENDING_SIGNALS) {
+        SCOPED_TRACE(s.name);
+        ScratchDir dir(SCRATCH_KIND);
+        makeFifo(dir / "lf");
+        Process run(dir.path(), {.limit = RUN_LIMIT});
+        run.type(SMALL_JOB);
+        ASSERT_TRUE(waitUntilBlocked(run.pid()));
+        run.signal(s.signalNumber);
+        expectEnd(run.finish(), 128 + s.signalNumber, report("F6424: OPEN(lf)", INTERRUPTED));
+        EXPECT_BYTES(textRecord("Small job") + integerRecord({0}) + textRecord("lf"),
+                     fileText(dir / "PELTECHO.FIL"));
+    }
+}
+
 // A 3 by 3 job that reads its table from the FIFO f.dat.
 const std::string FIFO_JOB = "Fifo job\n1\nf.dat\nout.lst\n3 3\n0\n\n1 1 2\n";
 const std::string FIFO_JOB_ECHO = textRecord("Fifo job") + integerRecord({1}) +
@@ -497,10 +556,10 @@ TEST(FileSizeLimitTest, ListingPastTheLimitIsNoSpaceWithTheOtherFilesClosed) {
     RunResult outcome =
         runProgram(dir.path(), BIG_JOB, {.limit = RUN_LIMIT, .fileSizeLimit = limit});
     expectEnd(outcome, 1, report("F6422: WRITE(out.lst)", NO_SPACE));
-    // The listing holds as much as the limit lets in; the other files are
-    // written out and closed.
+    // The listing holds the whole records the limit lets in, cut back to
+    // the last of them; the other files are written out and closed.
     std::string listing = maskDateLine(fileText(dir / "out.lst"));
-    EXPECT_BYTES(whole.listing.substr(0, limit), listing);
+    EXPECT_BYTES(wholeRecordsWithin(whole.listing, limit), listing);
     EXPECT_BYTES(whole.echo, fileText(dir / "PELTECHO.FIL"));
     std::string results = fileText(dir / "PELTOVAR.RES");
     EXPECT_FALSE(results.empty());
@@ -587,8 +646,8 @@ TEST(FileSizeLimitTest, EveryFileThatFailsAtTheClosingIsReportedInTheOrderOfClos
                       report("F6422: CLOSE(out.lst)", NO_SPACE) +
                       (consoleLost ? report("F6423: WRITE(CON)", CONSOLE_LOST) : ""));
         EXPECT_BYTES(consoleLost ? "" : wholeRun.out, outcome.out);
-        EXPECT_BYTES(echo.substr(0, limit), fileText(dir / "PELTECHO.FIL"));
-        EXPECT_BYTES(listing.substr(0, limit), fileText(dir / "out.lst"));
+        EXPECT_BYTES(wholeRecordsWithin(echo, limit), fileText(dir / "PELTECHO.FIL"));
+        EXPECT_BYTES(wholeRecordsWithin(listing, limit), fileText(dir / "out.lst"));
         EXPECT_BYTES("", fileText(dir / "PELTOVAR.RES"));
     }
 }

@@ -95,8 +95,12 @@ Process::Process(const fs::path& dir, const Launch& launch) : limit_(launch.limi
         if (inFd_ < 0) fail("fcntl");
         terminalName_ = slaveName;
     } else {
-        if (launch.console == Console::inputFile) in[0] = inputFileWith(launch.inputFile);
-        else if (::pipe2(in, O_CLOEXEC) != 0) fail("pipe2");
+        if (!launch.inputPath.empty()) {
+            in[0] = ::open((dir / launch.inputPath).c_str(), O_RDONLY | O_CLOEXEC);
+            if (in[0] < 0) fail("open");
+        } else if (launch.console == Console::inputFile) {
+            in[0] = inputFileWith(launch.inputFile);
+        } else if (::pipe2(in, O_CLOEXEC) != 0) fail("pipe2");
         if (!launch.outputFile.empty()) {
             out[1] = ::open((dir / launch.outputFile).c_str(),
                             O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -105,7 +109,14 @@ Process::Process(const fs::path& dir, const Launch& launch) : limit_(launch.limi
             fail("pipe2");
         }
     }
-    if (::pipe2(err, O_CLOEXEC) != 0) fail("pipe2");
+    if (!launch.errorFile.empty()) {
+        err[1] = ::open((dir / launch.errorFile).c_str(),
+                        O_WRONLY | O_CREAT | O_CLOEXEC | (launch.errorAppend ? O_APPEND : O_TRUNC),
+                        0644);
+        if (err[1] < 0) fail("open");
+    } else if (::pipe2(err, O_CLOEXEC) != 0) {
+        fail("pipe2");
+    }
     if (launch.console == Console::outputWithoutReader) closeFd(out[0]);
 
     std::vector<std::string> argText{PELTOVAR_EXE};
@@ -155,6 +166,10 @@ Process::Process(const fs::path& dir, const Launch& launch) : limit_(launch.limi
         if (::chdir(dirText.c_str()) != 0) ::_exit(126);
         const struct rlimit fileSize = {launch.fileSizeLimit, launch.fileSizeLimit};
         if (launch.fileSizeLimit != RLIM_INFINITY && ::setrlimit(RLIMIT_FSIZE, &fileSize) != 0)
+            ::_exit(125);
+        const struct rlimit addressSpace = {launch.addressSpaceLimit, launch.addressSpaceLimit};
+        if (launch.addressSpaceLimit != RLIM_INFINITY &&
+            ::setrlimit(RLIMIT_AS, &addressSpace) != 0)
             ::_exit(125);
         ::execve(argv[0], argv.data(), environment);
         ::_exit(127);

@@ -69,6 +69,17 @@ struct Launch {
     std::string outputFile{};
     // The largest file the program may write (RLIMIT_FSIZE), in bytes.
     rlim_t fileSizeLimit = RLIM_INFINITY;
+    // The largest address space the program may have (RLIMIT_AS), in bytes.
+    rlim_t addressSpaceLimit = RLIM_INFINITY;
+    // Not at a terminal: a path that standard input is opened from instead
+    // (such as /dev/zero), relative to the run's directory; empty for the
+    // pipe or Launch::inputFile.
+    std::string inputPath{};
+    // The file standard error writes to instead of a pipe (a name in the
+    // run's directory, or a path), created or cut, or appended to with
+    // errorAppend; RunResult::err is then empty.
+    std::string errorFile{};
+    bool errorAppend = false;
 };
 
 // How a run ended and what it wrote.
