@@ -1,0 +1,698 @@
+// The HTML page: the job, the summary, the heat map, the histogram and the results table.
+#include "report/html_page.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "analysis/comparison_distribution.h"
+#include "analysis/frequency_table.h"
+#include "analysis/row_figures.h"
+#include "analysis/row_test.h"
+#include "build_settings.h"
+#include "job/job_settings.h"
+#include "job/unit_plan.h"
+#include "recordio/code_page_437.h"
+#include "recordio/edit_output.h"
+#include "recordio/record_io.h"
+#include "report/csv_fields.h"
+#include "report/formats.h"
+
+namespace peltovar {
+
+namespace {
+
+// The residual-based shading's steps: unshaded below the first, light from
+// it, full from the second.
+constexpr double LIGHT_SHADE = 2.0;
+constexpr double FULL_SHADE = 4.0;
+// A p-value below this counts in the summary's q_bh line.
+constexpr double Q_LEVEL = 0.05;
+constexpr int HISTOGRAM_BINS = 20;
+
+// The heat map's geometry, in CSS pixels: the row numbers' margin on the
+// left, the column numbers' band on top, a cell's width, and the height of
+// the rows, as large as fits MAP_HEIGHT (at least one pixel, at most
+// TALLEST_CELL).
+constexpr int MAP_LEFT = 52;
+constexpr int MAP_TOP = 18;
+constexpr int NARROW_CELL = 24;
+constexpr int WIDE_CELL = 40;
+constexpr int MAP_HEIGHT = 4000;
+constexpr int TALLEST_CELL = 16;
+// Row numbers stand at least this far apart.
+constexpr int LABEL_SPACING = 13;
+constexpr std::int32_t LABEL_STEPS[] = {1, 2, 5, 10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000};
+
+// The histogram's bars and their tallest height.
+constexpr int BAR_WIDTH = 24;
+constexpr int BAR_AREA = 160;
+constexpr int HISTOGRAM_LEFT = 44;
+constexpr int HISTOGRAM_TOP = 10;
+
+// The one place where a line of the page is written.
+void writeLine(RecordIo& io, std::string_view line) {
+    io.beginWrite(HTML_UNIT, builtInFormat(BuiltInFormat::TEXT_RECORD));
+    io.putText(line);
+    io.endWrite();
+}
+
+template <std::size_t N> std::string_view trimmed(const std::array<char, N>& field) {
+    std::string_view text(field.data(), N);
+    const std::size_t last = text.find_last_not_of(' ');
+    if (last == std::string_view::npos) return {};
+    text = text.substr(0, last + 1);
+    const std::size_t first = text.find_first_not_of(' ');
+    return text.substr(first);
+}
+
+void appendInteger(std::string& out, std::int64_t value) {
+    char digits[24];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+    (void)error;
+    out.append(digits, end);
+}
+
+// A number as the listing prints it with d decimals (Fw.d): rounded half up
+// on its 16 digits, no zero before the point below 1, "NaN", "Infinity";
+// asterisks when it needs more than FIXED_WIDTH characters.
+constexpr int FIXED_WIDTH = 40;
+void appendFixed(std::string& out, double value, int decimals) {
+    char scratch[FIELD_SCRATCH_SIZE];
+    const EditedField field = editFixed(value, FIXED_WIDTH, decimals, 0, false, scratch + sizeof scratch);
+    if (field.asterisks()) {
+        out.append(static_cast<std::size_t>(FIXED_WIDTH), '*');
+        return;
+    }
+    out.append(field.text, static_cast<std::size_t>(field.length));
+}
+
+// A p-value with 3 significant digits: fixed down to .001 (.0123, .500,
+// 1.00), below that as 1.23E-05; "n/a" for a row that has none.
+void appendPValue(std::string& out, double p) {
+    if (std::isnan(p)) {
+        out += "n/a";
+        return;
+    }
+    if (p == 0.0) {
+        out += '0';
+        return;
+    }
+    if (p >= 0.001) {
+        appendFixed(out, p, p >= 1.0 ? 2 : p >= 0.1 ? 3 : p >= 0.01 ? 4 : 5);
+        return;
+    }
+    char scratch[FIELD_SCRATCH_SIZE];
+    const int exponentDigits = p >= 1e-99 ? 2 : 3;
+    const EditedField field = editExponent(p, FIXED_WIDTH, 2, exponentDigits, 1, false, 'E',
+                                           scratch + sizeof scratch);
+    out.append(field.text, static_cast<std::size_t>(field.length));
+}
+
+// The character HTML-escaped where it has to be.
+void appendEscaped(std::string& out, char c) {
+    switch (c) {
+    case '&': out += "&amp;"; break;
+    case '<': out += "&lt;"; break;
+    case '>': out += "&gt;"; break;
+    case '"': out += "&quot;"; break;
+    case '\'': out += "&#39;"; break;
+    default: out += c;
+    }
+}
+
+constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";
+
+// The length of the valid UTF-8 sequence at text[at], or 0.
+std::size_t utf8Length(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    std::size_t length = 0;
+    std::uint32_t code = 0;
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2, code = lead & 0x1Fu;
+    else if (lead >= 0xE0 && lead <= 0xEF) length = 3, code = lead & 0x0Fu;
+    else if (lead >= 0xF0 && lead <= 0xF4) length = 4, code = lead & 0x07u;
+    else return 0;
+    if (at + length > text.size()) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0u) != 0x80u) return 0;
+        code = (code << 6) | (byte(at + i) & 0x3Fu);
+    }
+    const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return length;
+}
+
+bool validUtf8(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = utf8Length(text, at);
+        if (length == 0) return false;
+        at += length;
+    }
+    return true;
+}
+
+// A text of the user's: as UTF-8 when all of it is valid UTF-8, else each
+// byte from 128 up as the character of code page 437; escaped, and control
+// characters (which a page may not hold) shown as U+FFFD.
+void appendUserText(std::string& out, std::string_view text) {
+    const bool utf8 = validUtf8(text);
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        if (c < 0x20 || c == 0x7F) {
+            out += REPLACEMENT;
+        } else if (c < 0x80) {
+            appendEscaped(out, text[at]);
+        } else if (utf8) {
+            const std::size_t length = utf8Length(text, at);
+            // U+0080 to U+009F, the C1 controls.
+            if (c == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0) out += REPLACEMENT;
+            else out.append(text.substr(at, length));
+            at += length - 1;
+        } else {
+            char encoded[4];
+            out.append(encoded, encodeCodePage437(c, encoded));
+        }
+    }
+}
+
+// The shading class of a cell: "x" without a residual, none (empty) below
+// LIGHT_SHADE, n1 or p1 (below or above 0) below FULL_SHADE, n2 or p2 from
+// it; and " o", the outline, for a residual the report flags.
+std::string_view shadeClass(bool defined, double residual) {
+    if (!defined) return "x";
+    const double size = std::fabs(residual);
+    if (size < LIGHT_SHADE) return "";
+    if (size < FULL_SHADE) return residual < 0 ? "n1" : "p1";
+    return residual < 0 ? "n2" : "p2";
+}
+
+void appendClass(std::string& out, bool defined, const RowTestResult& result, std::size_t cell) {
+    const std::string_view shade = shadeClass(defined, result.residuals[cell]);
+    const bool outlined = defined && result.residualFlags[cell] == RESIDUAL_FLAG;
+    if (shade.empty() && !outlined) return;
+    out += " class=\"";
+    out += shade;
+    if (outlined) out += shade.empty() ? "o" : " o";
+    out += '"';
+}
+
+struct Summary {
+    std::int32_t tested = 0;
+    std::int32_t aboveCritical = 0;
+    std::int32_t nearCritical = 0;
+    std::int32_t withResidualFlag = 0;
+    std::int32_t untested = 0;
+    std::int32_t smallExpected = 0;
+    std::int32_t belowQLevel = 0;
+};
+
+class PageWriter {
+public:
+    PageWriter(RecordIo& io, const HtmlPageJob& job, RowTestResult& result)
+        : io_(io), job_(job), table_(*job.table), result_(result),
+          columns_(job.table->columnCount), rows_(job.table->rowCount) {}
+
+    void write() {
+        const Summary summary = summarise();
+        writeHead();
+        writeJob();
+        writeSummary(summary);
+        writeHeatMap();
+        writeHistogram(summary.tested);
+        writeResults();
+        emit("</body>");
+        emit("</html>");
+    }
+
+private:
+    void emit(std::string_view text) { writeLine(io_, text); }
+    void flush() {
+        writeLine(io_, line_);
+        line_.clear();
+    }
+
+    void test(std::int32_t row) {
+        testRow(table_, *job_.distribution, job_.critical05, row, result_);
+    }
+    bool defined() const { return firstUndefinedColumn(result_) == 0; }
+
+    Summary summarise() {
+        Summary summary;
+        for (std::int32_t row = 1; row <= rows_; ++row) {
+            test(row);
+            if (!defined()) {
+                ++summary.untested;
+                continue;
+            }
+            ++summary.tested;
+            summary.aboveCritical += result_.chiSquareFlag == ABOVE_CRITICAL_FLAG;
+            summary.nearCritical += result_.chiSquareFlag == NEAR_CRITICAL_FLAG;
+            for (std::int32_t j = 0; j < columns_; ++j) {
+                if (result_.residualFlags[j] == RESIDUAL_FLAG) {
+                    ++summary.withResidualFlag;
+                    break;
+                }
+            }
+            summary.smallExpected += expectedBelowFive(result_) > 0;
+            summary.belowQLevel += job_.qBh[row - 1] < Q_LEVEL;
+        }
+        return summary;
+    }
+
+    void writeHead() {
+        emit("<!DOCTYPE html>");
+        emit("<html lang=\"en\">");
+        emit("<head>");
+        emit("<meta charset=\"utf-8\">");
+        emit("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">");
+        line_ = "<title>PELTOVAR: ";
+        appendUserText(line_, trimmed(job_.settings->title));
+        line_ += "</title>";
+        flush();
+        emit("<style>");
+        emit("body{font-family:sans-serif;margin:1.5em;color:#111;background:#fff;"
+             "-webkit-print-color-adjust:exact;print-color-adjust:exact}");
+        emit("h1{font-size:1.5em}h2{font-size:1.2em;margin-top:1.5em}");
+        emit("table{border-collapse:collapse}th,td{border:1px solid #bbb;padding:.1em .4em}");
+        emit("td{text-align:right}th{background:#eee;font-weight:600}");
+        emit(".facts th,.facts td{text-align:left}.wide{overflow-x:auto}svg{display:block}");
+        emit("svg text{font-size:11px;fill:#333}.ends{text-anchor:end}.mid{text-anchor:middle}");
+        line_ = "#heatmap rect{width:";
+        appendInteger(line_, cellWidth());
+        line_ += "px;height:";
+        appendInteger(line_, cellHeight());
+        line_ += "px;fill:#fff}#heatmap .o{stroke:#000;stroke-width:";
+        line_ += cellHeight() >= 8 ? "1.5" : ".6";
+        line_ += "px}";
+        flush();
+        emit("#heatmap .n2{fill:#b2182b}#heatmap .n1{fill:#f4a582}#heatmap .p1{fill:#92c5de}"
+             "#heatmap .p2{fill:#2166ac}#heatmap .x{fill:#bdbdbd}");
+        emit(".n2{background:#b2182b;color:#fff}.n1{background:#f4a582}.p1{background:#92c5de}"
+             ".p2{background:#2166ac;color:#fff}td.x{background:#ddd;color:#555}");
+        emit("td.o{outline:2px solid #000;outline-offset:-2px;font-weight:700}");
+        emit(".sw{display:inline-block;width:1.6em;height:1em;border:1px solid #777;"
+             "vertical-align:middle;margin-right:.4em}.sw.o{border:2px solid #000}"
+             ".sw.x{background:#bdbdbd}");
+        emit(".legend{list-style:none;padding:0}.legend li{display:inline-block;margin-right:1.2em}");
+        emit(".bar{fill:#6a6a6a}.flat{stroke:#b2182b;stroke-width:1.5;stroke-dasharray:6 3}"
+             ".axis{stroke:#333}");
+        emit("td.fa{background:#fdd0a2;font-weight:700}td.fn{background:#fee6ce;font-weight:700}");
+        emit("@page{margin:12mm}");
+        emit("@media print{body{margin:0;font-size:9pt}.wide{overflow:visible}"
+             "#results{font-size:6pt}svg{max-width:100%;height:auto}h2{break-after:avoid}}");
+        emit("</style>");
+        emit("</head>");
+        emit("<body>");
+        line_ = "<h1>";
+        appendUserText(line_, trimmed(job_.settings->title));
+        line_ += "</h1>";
+        flush();
+    }
+
+    void factRow(std::string_view name, std::string_view value) {
+        line_ = "<tr><th>";
+        line_ += name;
+        line_ += "</th><td>";
+        line_ += value;
+        line_ += "</td></tr>";
+        flush();
+    }
+
+    void writeJob() {
+        const JobSettings& settings = *job_.settings;
+        const LocalDateTime& when = job_.runTime;
+        emit("<h2>Job</h2>");
+        emit("<table class=\"facts\" id=\"job\">");
+        std::string value;
+        // The date as the listing's date line gives it.
+        const auto two = [](int n) { return std::string(1, static_cast<char>('0' + n / 10 % 10)) +
+                                            static_cast<char>('0' + n % 10); };
+        const std::string stamp = "Date: " + two(when.day) + "-" + two(when.month) + "-" +
+                                  std::to_string(when.year) + " ; Time: " + two(when.hour) + ":" +
+                                  two(when.minute) + ":" + two(when.second);
+        factRow("Run", stamp);
+        factRow("Program", std::string("PELTOVAR ") + settings::VERSION);
+        value.clear();
+        appendInteger(value, rows_);
+        factRow("Rows", value);
+        value.clear();
+        appendInteger(value, columns_);
+        factRow("Columns", value);
+        const bool keyboard = settings.dataSource != 1;
+        value = keyboard ? "keyboard" : "file ";
+        if (!keyboard) appendUserText(value, trimmed(settings.inputFileName));
+        factRow("Data source", value);
+        value.clear();
+        if (keyboard || settings.freeFormat) value = "free";
+        else appendUserText(value, trimmed(settings.dataFormat));
+        factRow("Format", value);
+        value.clear();
+        appendInteger(value, columns_ - 1);
+        factRow("Degrees of freedom", value);
+        value.clear();
+        appendFixed(value, job_.critical05, 2);
+        factRow("Critical value, alpha .05", value);
+        value.clear();
+        appendFixed(value, job_.critical01, 2);
+        factRow("Critical value, alpha .01", value);
+        if (job_.pSimulated != nullptr) factRow("Monte Carlo p-values", "with --simulate");
+        emit("</table>");
+
+        emit("<h3>Distribution</h3>");
+        emit("<div class=\"wide\"><table id=\"distribution\">");
+        line_ = "<tr><th>Category</th>";
+        for (std::int32_t j = 1; j <= columns_; ++j) {
+            line_ += "<th>";
+            appendInteger(line_, j);
+            line_ += "</th>";
+        }
+        line_ += "</tr>";
+        flush();
+        line_ = settings.distributionKind == 0 ? "<tr><th>Given (frequencies)</th>"
+                                               : "<tr><th>Given (probabilities)</th>";
+        for (std::int32_t j = 0; j < columns_; ++j) {
+            line_ += "<td>";
+            appendCsvDouble(line_, job_.givenDistribution[j]);
+            line_ += "</td>";
+        }
+        line_ += "</tr>";
+        flush();
+        line_ = "<tr><th>Proportions</th>";
+        for (std::int32_t j = 0; j < columns_; ++j) {
+            line_ += "<td>";
+            appendFixed(line_, job_.distribution->probabilities[j], 3);
+            line_ += "</td>";
+        }
+        line_ += "</tr>";
+        flush();
+        emit("</table></div>");
+    }
+
+    void summaryRow(std::string_view id, std::string_view name, std::int32_t count) {
+        line_ = "<tr><th>";
+        line_ += name;
+        line_ += "</th><td id=\"";
+        line_ += id;
+        line_ += "\">";
+        appendInteger(line_, count);
+        line_ += "</td></tr>";
+        flush();
+    }
+
+    void writeSummary(const Summary& summary) {
+        emit("<h2>Summary</h2>");
+        emit("<table class=\"facts\" id=\"summary\">");
+        summaryRow("rows-tested", "Rows tested", summary.tested);
+        summaryRow("rows-above", "Rows flagged ! (chi-square above the .05 critical value)",
+                   summary.aboveCritical);
+        summaryRow("rows-near", "Rows flagged * (chi-square just at the .05 critical value)",
+                   summary.nearCritical);
+        summaryRow("rows-residual", "Rows with a residual flagged # (|r| 3 or more)",
+                   summary.withResidualFlag);
+        summaryRow("rows-untested", "Rows that cannot be tested", summary.untested);
+        summaryRow("rows-small", "Rows with an expected frequency below 5", summary.smallExpected);
+        summaryRow("rows-q", "Rows with q_bh below .05", summary.belowQLevel);
+        emit("</table>");
+    }
+
+    int cellWidth() const { return columns_ > 10 ? NARROW_CELL : WIDE_CELL; }
+    int cellHeight() const {
+        const std::int32_t height = rows_ > 0 ? MAP_HEIGHT / rows_ : TALLEST_CELL;
+        return height < 1 ? 1 : height > TALLEST_CELL ? TALLEST_CELL : static_cast<int>(height);
+    }
+
+    void writeLegend() {
+        emit("<ul class=\"legend\">");
+        emit("<li><span class=\"sw n2\">&#160;</span>r below -4</li>");
+        emit("<li><span class=\"sw n1\">&#160;</span>-4 to -2</li>");
+        emit("<li><span class=\"sw\">&#160;</span>-2 to 2 (not shaded)</li>");
+        emit("<li><span class=\"sw p1\">&#160;</span>2 to 4</li>");
+        emit("<li><span class=\"sw p2\">&#160;</span>4 and above</li>");
+        emit("<li><span class=\"sw o\">&#160;</span>outlined: |r| 3 or more (#)</li>");
+        emit("<li><span class=\"sw x\">&#160;</span>grey: no residual "
+             "(the row cannot be tested)</li>");
+        emit("</ul>");
+    }
+
+    void writeHeatMap() {
+        const int width = cellWidth();
+        const int height = cellHeight();
+        const int mapWidth = MAP_LEFT + columns_ * width + 2;
+        const int mapHeight = MAP_TOP + rows_ * height + 2;
+        emit("<h2>Standardised residuals</h2>");
+        emit("<p>One cell per row and category: red where fewer were observed than expected, "
+             "blue where more; shaded from |r| 2, fully from |r| 4.</p>");
+        writeLegend();
+        line_ = "<div class=\"wide\"><svg id=\"heatmap\" role=\"img\" aria-label=\"Heat map of "
+                "the standardised residuals\" width=\"";
+        appendInteger(line_, mapWidth);
+        line_ += "\" height=\"";
+        appendInteger(line_, mapHeight);
+        line_ += "\" viewBox=\"0 0 ";
+        appendInteger(line_, mapWidth);
+        line_ += ' ';
+        appendInteger(line_, mapHeight);
+        line_ += "\">";
+        flush();
+        // The column numbers on top, the row numbers at a step that keeps them apart.
+        line_ = "<g class=\"mid\">";
+        for (std::int32_t j = 1; j <= columns_; ++j) {
+            line_ += "<text x=\"";
+            appendInteger(line_, MAP_LEFT + (j - 1) * width + width / 2);
+            line_ += "\" y=\"12\">";
+            appendInteger(line_, j);
+            line_ += "</text>";
+        }
+        line_ += "</g>";
+        flush();
+        std::int32_t step = LABEL_STEPS[0];
+        for (const std::int32_t candidate : LABEL_STEPS) {
+            step = candidate;
+            if (static_cast<std::int64_t>(candidate) * height >= LABEL_SPACING) break;
+        }
+        line_ = "<g class=\"ends\">";
+        for (std::int32_t row = 1; row <= rows_; ++row) {
+            if (row != 1 && row % step != 0) continue;
+            line_ += "<text x=\"";
+            appendInteger(line_, MAP_LEFT - 4);
+            line_ += "\" y=\"";
+            appendInteger(line_, MAP_TOP + (row - 1) * height + height / 2 + 4);
+            line_ += "\">";
+            appendInteger(line_, row);
+            line_ += "</text>";
+            if (line_.size() > 900) flush(), line_ = "";
+        }
+        line_ += "</g>";
+        flush();
+        for (std::int32_t row = 1; row <= rows_; ++row) {
+            test(row);
+            const bool rowDefined = defined();
+            line_ = "<g transform=\"translate(0 ";
+            appendInteger(line_, MAP_TOP + (row - 1) * height);
+            line_ += ")\">";
+            for (std::int32_t j = 1; j <= columns_; ++j) {
+                const auto cell = static_cast<std::size_t>(j - 1);
+                line_ += "<rect x=\"";
+                appendInteger(line_, MAP_LEFT + (j - 1) * width);
+                line_ += '"';
+                appendClass(line_, rowDefined, result_, cell);
+                line_ += "><title>row ";
+                appendInteger(line_, row);
+                line_ += ", cat ";
+                appendInteger(line_, j);
+                line_ += ": obs ";
+                appendInteger(line_, table_.at(row, j));
+                line_ += ", exp ";
+                appendFixed(line_, result_.expected[cell], 2);
+                line_ += ", res ";
+                if (rowDefined) appendFixed(line_, result_.residuals[cell], 2);
+                else line_ += "none";
+                line_ += "</title></rect>";
+            }
+            line_ += "</g>";
+            flush();
+        }
+        emit("</svg></div>");
+    }
+
+    void writeHistogram(std::int32_t tested) {
+        std::int32_t bins[HISTOGRAM_BINS] = {};
+        for (std::int32_t row = 0; row < rows_; ++row) {
+            const double p = job_.pValues[row];
+            if (std::isnan(p)) continue;
+            int bin = static_cast<int>(p * HISTOGRAM_BINS);
+            bin = bin < 0 ? 0 : bin >= HISTOGRAM_BINS ? HISTOGRAM_BINS - 1 : bin;
+            ++bins[bin];
+        }
+        const double flat = static_cast<double>(tested) / HISTOGRAM_BINS;
+        double top = flat;
+        for (const std::int32_t count : bins)
+            if (count > top) top = count;
+        if (top <= 0.0) top = 1.0;
+        const auto barHeight = [&](double count) {
+            return static_cast<int>(std::lround(count / top * BAR_AREA));
+        };
+        const int base = HISTOGRAM_TOP + BAR_AREA;
+        const int right = HISTOGRAM_LEFT + HISTOGRAM_BINS * BAR_WIDTH;
+        emit("<h2>p-values</h2>");
+        line_ = "<p>The rows' p-values in 20 bins of .05; the dashed line is the level a flat "
+                "distribution (chance alone) would give: ";
+        appendFixed(line_, flat, 2);
+        line_ += " rows a bin.</p>";
+        flush();
+        line_ = "<svg id=\"histogram\" role=\"img\" aria-label=\"Histogram of the p-values\" "
+                "width=\"";
+        appendInteger(line_, right + 16);
+        line_ += "\" height=\"";
+        appendInteger(line_, base + 30);
+        line_ += "\">";
+        flush();
+        for (int bin = 0; bin < HISTOGRAM_BINS; ++bin) {
+            const int height = barHeight(bins[bin]);
+            line_ = "<rect class=\"bar\" x=\"";
+            appendInteger(line_, HISTOGRAM_LEFT + bin * BAR_WIDTH + 1);
+            line_ += "\" y=\"";
+            appendInteger(line_, base - height);
+            line_ += "\" width=\"";
+            appendInteger(line_, BAR_WIDTH - 2);
+            line_ += "\" height=\"";
+            appendInteger(line_, height);
+            line_ += "\"><title>";
+            appendFixed(line_, bin * 0.05, 2);
+            line_ += " to ";
+            appendFixed(line_, (bin + 1) * 0.05, 2);
+            line_ += ", rows: ";
+            appendInteger(line_, bins[bin]);
+            line_ += "</title></rect>";
+            flush();
+        }
+        const int flatY = base - barHeight(flat);
+        line_ = "<line class=\"flat\" x1=\"";
+        appendInteger(line_, HISTOGRAM_LEFT);
+        line_ += "\" x2=\"";
+        appendInteger(line_, right);
+        line_ += "\" y1=\"";
+        appendInteger(line_, flatY);
+        line_ += "\" y2=\"";
+        appendInteger(line_, flatY);
+        line_ += "\"/>";
+        flush();
+        line_ = "<line class=\"axis\" x1=\"";
+        appendInteger(line_, HISTOGRAM_LEFT);
+        line_ += "\" x2=\"";
+        appendInteger(line_, right);
+        line_ += "\" y1=\"";
+        appendInteger(line_, base);
+        line_ += "\" y2=\"";
+        appendInteger(line_, base);
+        line_ += "\"/>";
+        flush();
+        line_ = "<g class=\"mid\">";
+        for (int tick = 0; tick <= 4; ++tick) {
+            line_ += "<text x=\"";
+            appendInteger(line_, HISTOGRAM_LEFT + tick * 5 * BAR_WIDTH);
+            line_ += "\" y=\"";
+            appendInteger(line_, base + 16);
+            line_ += "\">";
+            line_ += std::array<std::string_view, 5>{"0", ".25", ".5", ".75", "1"}[static_cast<std::size_t>(tick)];
+            line_ += "</text>";
+        }
+        line_ += "</g><g class=\"ends\"><text x=\"";
+        appendInteger(line_, HISTOGRAM_LEFT - 4);
+        line_ += "\" y=\"";
+        appendInteger(line_, HISTOGRAM_TOP + 8);
+        line_ += "\">";
+        appendInteger(line_, static_cast<std::int64_t>(std::ceil(top)));
+        line_ += "</text><text x=\"";
+        appendInteger(line_, HISTOGRAM_LEFT - 4);
+        line_ += "\" y=\"";
+        appendInteger(line_, base);
+        line_ += "\">0</text></g>";
+        flush();
+        emit("</svg>");
+    }
+
+    void writeResults() {
+        emit("<h2>Results</h2>");
+        emit("<p>Flags: ! chi-square above the .05 critical value, * within .005 of it, "
+             "# a residual of 3 or more in absolute value; residual cells shaded as in the "
+             "heat map.</p>");
+        emit("<div class=\"wide\"><table id=\"results\">");
+        line_ = "<thead><tr><th>Row</th><th>Chi-square</th><th>Flag</th><th>p-value</th>"
+                "<th>q_bh</th>";
+        if (job_.pSimulated != nullptr) line_ += "<th>p_simulated</th>";
+        for (std::int32_t j = 1; j <= columns_; ++j) {
+            for (const std::string_view name : {"<th>Obs ", "<th>Exp ", "<th>Res "}) {
+                line_ += name;
+                appendInteger(line_, j);
+                line_ += "</th>";
+            }
+        }
+        line_ += "</tr></thead>";
+        flush();
+        emit("<tbody>");
+        for (std::int32_t row = 1; row <= rows_; ++row) {
+            test(row);
+            const bool rowDefined = defined();
+            const auto at = static_cast<std::size_t>(row - 1);
+            line_ = "<tr><td>";
+            appendInteger(line_, row);
+            line_ += "</td><td>";
+            appendFixed(line_, result_.chiSquare, 2);
+            line_ += "</td>";
+            switch (result_.chiSquareFlag) {
+            case ABOVE_CRITICAL_FLAG: line_ += "<td class=\"fa\">!</td>"; break;
+            case NEAR_CRITICAL_FLAG: line_ += "<td class=\"fn\">*</td>"; break;
+            default: line_ += "<td></td>";
+            }
+            line_ += "<td>";
+            appendPValue(line_, job_.pValues[at]);
+            line_ += "</td><td>";
+            appendPValue(line_, job_.qBh[at]);
+            line_ += "</td>";
+            if (job_.pSimulated != nullptr) {
+                line_ += "<td>";
+                appendPValue(line_, job_.pSimulated[at]);
+                line_ += "</td>";
+            }
+            for (std::int32_t j = 1; j <= columns_; ++j) {
+                const auto cell = static_cast<std::size_t>(j - 1);
+                line_ += "<td>";
+                appendInteger(line_, table_.at(row, j));
+                line_ += "</td><td>";
+                appendFixed(line_, result_.expected[cell], 2);
+                line_ += "</td><td";
+                appendClass(line_, rowDefined, result_, cell);
+                line_ += '>';
+                appendFixed(line_, result_.residuals[cell], 2);
+                if (result_.residualFlags[cell] == RESIDUAL_FLAG) line_ += '#';
+                line_ += "</td>";
+            }
+            line_ += "</tr>";
+            flush();
+        }
+        emit("</tbody></table></div>");
+    }
+
+    RecordIo& io_;
+    const HtmlPageJob& job_;
+    const FrequencyTable& table_;
+    RowTestResult& result_;
+    const std::int32_t columns_;
+    const std::int32_t rows_;
+    std::string line_;
+};
+
+}  // namespace
+
+void writeHtmlPage(RecordIo& io, const HtmlPageJob& job, RowTestResult& result) {
+    PageWriter(io, job, result).write();
+}
+
+}  // namespace peltovar
