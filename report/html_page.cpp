@@ -336,7 +336,10 @@ private:
         const std::string stamp = "Date: " + two(when.day) + "-" + two(when.month) + "-" +
                                   std::to_string(when.year) + " ; Time: " + two(when.hour) + ":" +
                                   two(when.minute) + ":" + two(when.second);
-        factRow("Run", stamp);
+        // On a line of its own, as in the listing.
+        emit("<tr><th>Run</th><td>");
+        emit(stamp);
+        emit("</td></tr>");
         factRow("Program", std::string("PELTOVAR ") + settings::VERSION);
         value.clear();
         appendInteger(value, rows_);
