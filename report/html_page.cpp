@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -70,58 +71,116 @@ template <std::size_t N> std::string_view trimmed(const std::array<char, N>& fie
     return text.substr(first);
 }
 
-void appendInteger(std::string& out, std::int64_t value) {
-    char digits[24];
-    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
-    (void)error;
-    out.append(digits, end);
-}
+// One line of the page, built in place: the usual pieces are copied
+// without a call, each after one test that it fits, the line growing when
+// it does not.
+class Line {
+public:
+    Line() { text_.resize(INITIAL_ROOM); }
 
-// A number as the listing prints it with d decimals (Fw.d): rounded half up
-// on its 16 digits, no zero before the point below 1, "NaN", "Infinity";
-// asterisks when it needs more than FIXED_WIDTH characters.
-constexpr int FIXED_WIDTH = 40;
-void appendFixed(std::string& out, double value, int decimals) {
-    char scratch[FIELD_SCRATCH_SIZE];
-    const EditedField field = editFixed(value, FIXED_WIDTH, decimals, 0, false, scratch + sizeof scratch);
-    if (field.asterisks()) {
-        out.append(static_cast<std::size_t>(FIXED_WIDTH), '*');
-        return;
+    // Room for `bytes` more.
+    void room(std::size_t bytes) {
+        if (text_.size() - size_ < bytes) [[unlikely]]
+            grow(bytes);
     }
-    out.append(field.text, static_cast<std::size_t>(field.length));
-}
+    template <std::size_t N> void put(const char (&literal)[N]) {
+        room(N);
+        std::memcpy(text_.data() + size_, literal, N - 1);
+        size_ += N - 1;
+    }
+    void put(std::string_view text) {
+        room(text.size());
+        std::memcpy(text_.data() + size_, text.data(), text.size());
+        size_ += text.size();
+    }
+    void put(char c) {
+        room(1);
+        text_[size_++] = c;
+    }
+    void putInteger(std::int64_t value) {
+        char digits[24];
+        char* end = digits + sizeof digits;
+        const std::uint64_t size = value < 0 ? 0 - static_cast<std::uint64_t>(value)
+                                             : static_cast<std::uint64_t>(value);
+        char* start = editing::writeDigitsBefore(end, size);
+        if (value < 0) *--start = '-';
+        putBytes(start, static_cast<std::size_t>(end - start));
+    }
+    // A number as the listing prints it with d decimals (Fw.d): rounded half
+    // up on its 16 digits, no zero before the point below 1, "NaN",
+    // "Infinity"; asterisks when it needs more than FIXED_WIDTH characters.
+    void putFixed(double value, int decimals) {
+        char scratch[FIELD_SCRATCH_SIZE];
+        const EditedField field =
+            editFixed(value, FIXED_WIDTH, decimals, 0, false, scratch + sizeof scratch);
+        if (field.asterisks()) {
+            room(FIXED_WIDTH);
+            std::memset(text_.data() + size_, '*', FIXED_WIDTH);
+            size_ += FIXED_WIDTH;
+            return;
+        }
+        putBytes(field.text, static_cast<std::size_t>(field.length));
+    }
+    // A positive value below 1 with 3 significant digits as d.ddE-nn: its
+    // digits from the value scaled by a power of ten (the third digit
+    // rounded on the scaled value), so that the usual F field edits them.
+    void putScientific(double value) {
+        int exponent = static_cast<int>(std::floor(std::log10(value)));
+        double mantissa = value / std::pow(10.0, exponent);
+        if (mantissa >= 9.995) mantissa /= 10.0, ++exponent;
+        if (mantissa < 1.0) mantissa *= 10.0, --exponent;
+        putFixed(mantissa, 2);
+        put("E-");
+        const int digits = -exponent;
+        if (digits < 10) put('0');
+        putInteger(digits);
+    }
 
-// A p-value with 3 significant digits: fixed down to .001 (.0123, .500,
+    std::string_view view() const { return std::string_view(text_.data(), size_); }
+    std::size_t size() const { return size_; }
+    void clear() { size_ = 0; }
+
+    static constexpr std::size_t FIXED_WIDTH = 40;
+
+private:
+    static constexpr std::size_t INITIAL_ROOM = 4096;
+    [[gnu::noinline]] void grow(std::size_t bytes) { text_.resize(2 * text_.size() + bytes); }
+    void putBytes(const char* bytes, std::size_t count) {
+        room(count);
+        std::memcpy(text_.data() + size_, bytes, count);
+        size_ += count;
+    }
+    std::string text_;
+    std::size_t size_ = 0;
+};
+
+// A p-value with 3 significant digits: fixed down to .01 (.0123, .500,
 // 1.00), below that as 1.23E-05; "n/a" for a row that has none.
-void appendPValue(std::string& out, double p) {
+void putPValue(Line& out, double p) {
     if (std::isnan(p)) {
-        out += "n/a";
+        out.put("n/a");
         return;
     }
-    if (p == 0.0) {
-        out += '0';
+    if (p <= 0.0) {
+        out.put('0');
         return;
     }
-    if (p >= 0.001) {
-        appendFixed(out, p, p >= 1.0 ? 2 : p >= 0.1 ? 3 : p >= 0.01 ? 4 : 5);
+    if (p >= 0.01) {
+        out.putFixed(p, p >= 1.0 ? 2 : p >= 0.1 ? 3 : 4);
         return;
     }
-    char scratch[FIELD_SCRATCH_SIZE];
-    const int exponentDigits = p >= 1e-99 ? 2 : 3;
-    const EditedField field = editExponent(p, FIXED_WIDTH, 2, exponentDigits, 1, false, 'E',
-                                           scratch + sizeof scratch);
-    out.append(field.text, static_cast<std::size_t>(field.length));
+    out.putScientific(p);
 }
 
 // The character HTML-escaped where it has to be.
-void appendEscaped(std::string& out, char c) {
+void putEscaped(Line& out, char c) {
     switch (c) {
-    case '&': out += "&amp;"; break;
-    case '<': out += "&lt;"; break;
-    case '>': out += "&gt;"; break;
-    case '"': out += "&quot;"; break;
-    case '\'': out += "&#39;"; break;
-    default: out += c;
+    case '&': out.put("&amp;"); break;
+    case '<': out.put("&lt;"); break;
+    case '>': out.put("&gt;"); break;
+    case '"': out.put("&quot;"); break;
+    case '\'': out.put("&#39;"); break;
+    default: out.put(c);
     }
 }
 
@@ -160,46 +219,43 @@ bool validUtf8(std::string_view text) {
 // A text of the user's: as UTF-8 when all of it is valid UTF-8, else each
 // byte from 128 up as the character of code page 437; escaped, and control
 // characters (which a page may not hold) shown as U+FFFD.
-void appendUserText(std::string& out, std::string_view text) {
+void putUserText(Line& out, std::string_view text) {
+    // An escaped character takes at most 6 bytes, a replaced one 3.
+    out.room(6 * text.size());
     const bool utf8 = validUtf8(text);
     for (std::size_t at = 0; at < text.size(); ++at) {
         const auto c = static_cast<unsigned char>(text[at]);
         if (c < 0x20 || c == 0x7F) {
-            out += REPLACEMENT;
+            out.put(REPLACEMENT);
         } else if (c < 0x80) {
-            appendEscaped(out, text[at]);
+            putEscaped(out, text[at]);
         } else if (utf8) {
             const std::size_t length = utf8Length(text, at);
             // U+0080 to U+009F, the C1 controls.
-            if (c == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0) out += REPLACEMENT;
-            else out.append(text.substr(at, length));
+            if (c == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0) out.put(REPLACEMENT);
+            else out.put(text.substr(at, length));
             at += length - 1;
         } else {
             char encoded[4];
-            out.append(encoded, encodeCodePage437(c, encoded));
+            out.put(std::string_view(encoded, encodeCodePage437(c, encoded)));
         }
     }
 }
 
-// The shading class of a cell: "x" without a residual, none (empty) below
+// The class attribute of a cell: "x" without a residual, none below
 // LIGHT_SHADE, n1 or p1 (below or above 0) below FULL_SHADE, n2 or p2 from
-// it; and " o", the outline, for a residual the report flags.
-std::string_view shadeClass(bool defined, double residual) {
-    if (!defined) return "x";
+// it; and "o", the outline, for a residual the report flags.
+std::string_view classAttribute(bool defined, const RowTestResult& result, std::size_t cell) {
+    static constexpr std::string_view ATTRIBUTES[] = {
+        "",                 " class=\"o\"",    " class=\"n1\"", " class=\"n1 o\"",
+        " class=\"p1\"",    " class=\"p1 o\"", " class=\"n2\"", " class=\"n2 o\"",
+        " class=\"p2\"",    " class=\"p2 o\"", " class=\"x\""};
+    if (!defined) return ATTRIBUTES[10];
+    const double residual = result.residuals[cell];
     const double size = std::fabs(residual);
-    if (size < LIGHT_SHADE) return "";
-    if (size < FULL_SHADE) return residual < 0 ? "n1" : "p1";
-    return residual < 0 ? "n2" : "p2";
-}
-
-void appendClass(std::string& out, bool defined, const RowTestResult& result, std::size_t cell) {
-    const std::string_view shade = shadeClass(defined, result.residuals[cell]);
-    const bool outlined = defined && result.residualFlags[cell] == RESIDUAL_FLAG;
-    if (shade.empty() && !outlined) return;
-    out += " class=\"";
-    out += shade;
-    if (outlined) out += shade.empty() ? "o" : " o";
-    out += '"';
+    const std::size_t shade =
+        size < LIGHT_SHADE ? 0 : (size < FULL_SHADE ? 1u : 3u) + (residual < 0 ? 0u : 1u);
+    return ATTRIBUTES[2 * shade + (result.residualFlags[cell] == RESIDUAL_FLAG ? 1 : 0)];
 }
 
 struct Summary {
@@ -233,7 +289,7 @@ public:
 private:
     void emit(std::string_view text) { writeLine(io_, text); }
     void flush() {
-        writeLine(io_, line_);
+        writeLine(io_, line_.view());
         line_.clear();
     }
 
@@ -271,9 +327,10 @@ private:
         emit("<head>");
         emit("<meta charset=\"utf-8\">");
         emit("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">");
-        line_ = "<title>PELTOVAR: ";
-        appendUserText(line_, trimmed(job_.settings->title));
-        line_ += "</title>";
+        line_.clear();
+        line_.put("<title>PELTOVAR: ");
+        putUserText(line_, trimmed(job_.settings->title));
+        line_.put("</title>");
         flush();
         emit("<style>");
         emit("body{font-family:sans-serif;margin:1.5em;color:#111;background:#fff;"
@@ -283,13 +340,14 @@ private:
         emit("td{text-align:right}th{background:#eee;font-weight:600}");
         emit(".facts th,.facts td{text-align:left}.wide{overflow-x:auto}svg{display:block}");
         emit("svg text{font-size:11px;fill:#333}.ends{text-anchor:end}.mid{text-anchor:middle}");
-        line_ = "#heatmap rect{width:";
-        appendInteger(line_, cellWidth());
-        line_ += "px;height:";
-        appendInteger(line_, cellHeight());
-        line_ += "px;fill:#fff}#heatmap .o{stroke:#000;stroke-width:";
-        line_ += cellHeight() >= 8 ? "1.5" : ".6";
-        line_ += "px}";
+        line_.clear();
+        line_.put("#heatmap rect{width:");
+        line_.putInteger(cellWidth());
+        line_.put("px;height:");
+        line_.putInteger(cellHeight());
+        line_.put("px;fill:#fff}#heatmap .o{stroke:#000;stroke-width:");
+        line_.put(cellHeight() >= 8 ? "1.5" : ".6");
+        line_.put("px}");
         flush();
         emit("#heatmap .n2{fill:#b2182b}#heatmap .n1{fill:#f4a582}#heatmap .p1{fill:#92c5de}"
              "#heatmap .p2{fill:#2166ac}#heatmap .x{fill:#bdbdbd}");
@@ -309,19 +367,23 @@ private:
         emit("</style>");
         emit("</head>");
         emit("<body>");
-        line_ = "<h1>";
-        appendUserText(line_, trimmed(job_.settings->title));
-        line_ += "</h1>";
+        line_.clear();
+        line_.put("<h1>");
+        putUserText(line_, trimmed(job_.settings->title));
+        line_.put("</h1>");
         flush();
     }
 
-    void factRow(std::string_view name, std::string_view value) {
-        line_ = "<tr><th>";
-        line_ += name;
-        line_ += "</th><td>";
-        line_ += value;
-        line_ += "</td></tr>";
+    // A row of the job's facts, its value in `value_`.
+    void factRow(std::string_view name) {
+        line_.clear();
+        line_.put("<tr><th>");
+        line_.put(name);
+        line_.put("</th><td>");
+        line_.put(value_.view());
+        line_.put("</td></tr>");
         flush();
+        value_.clear();
     }
 
     void writeJob() {
@@ -329,82 +391,102 @@ private:
         const LocalDateTime& when = job_.runTime;
         emit("<h2>Job</h2>");
         emit("<table class=\"facts\" id=\"job\">");
-        std::string value;
-        // The date as the listing's date line gives it.
-        const auto two = [](int n) { return std::string(1, static_cast<char>('0' + n / 10 % 10)) +
-                                            static_cast<char>('0' + n % 10); };
-        const std::string stamp = "Date: " + two(when.day) + "-" + two(when.month) + "-" +
-                                  std::to_string(when.year) + " ; Time: " + two(when.hour) + ":" +
-                                  two(when.minute) + ":" + two(when.second);
-        // On a line of its own, as in the listing.
+        // The date as the listing's date line gives it, on a line of its own.
         emit("<tr><th>Run</th><td>");
-        emit(stamp);
+        const auto twoDigits = [&](int n) {
+            line_.put(static_cast<char>('0' + n / 10 % 10));
+            line_.put(static_cast<char>('0' + n % 10));
+        };
+        line_.clear();
+        line_.put("Date: ");
+        twoDigits(when.day);
+        line_.put('-');
+        twoDigits(when.month);
+        line_.put('-');
+        line_.putInteger(when.year);
+        line_.put(" ; Time: ");
+        twoDigits(when.hour);
+        line_.put(':');
+        twoDigits(when.minute);
+        line_.put(':');
+        twoDigits(when.second);
+        flush();
         emit("</td></tr>");
-        factRow("Program", std::string("PELTOVAR ") + settings::VERSION);
-        value.clear();
-        appendInteger(value, rows_);
-        factRow("Rows", value);
-        value.clear();
-        appendInteger(value, columns_);
-        factRow("Columns", value);
+        value_.put("PELTOVAR ");
+        value_.put(std::string_view(settings::VERSION));
+        factRow("Program");
+        value_.putInteger(rows_);
+        factRow("Rows");
+        value_.putInteger(columns_);
+        factRow("Columns");
         const bool keyboard = settings.dataSource != 1;
-        value = keyboard ? "keyboard" : "file ";
-        if (!keyboard) appendUserText(value, trimmed(settings.inputFileName));
-        factRow("Data source", value);
-        value.clear();
-        if (keyboard || settings.freeFormat) value = "free";
-        else appendUserText(value, trimmed(settings.dataFormat));
-        factRow("Format", value);
-        value.clear();
-        appendInteger(value, columns_ - 1);
-        factRow("Degrees of freedom", value);
-        value.clear();
-        appendFixed(value, job_.critical05, 2);
-        factRow("Critical value, alpha .05", value);
-        value.clear();
-        appendFixed(value, job_.critical01, 2);
-        factRow("Critical value, alpha .01", value);
-        if (job_.pSimulated != nullptr) factRow("Monte Carlo p-values", "with --simulate");
+        if (keyboard) {
+            value_.put("keyboard");
+        } else {
+            value_.put("file ");
+            putUserText(value_, trimmed(settings.inputFileName));
+        }
+        factRow("Data source");
+        if (keyboard || settings.freeFormat) value_.put("free");
+        else putUserText(value_, trimmed(settings.dataFormat));
+        factRow("Format");
+        value_.putInteger(columns_ - 1);
+        factRow("Degrees of freedom");
+        value_.putFixed(job_.critical05, 2);
+        factRow("Critical value, alpha .05");
+        value_.putFixed(job_.critical01, 2);
+        factRow("Critical value, alpha .01");
+        if (job_.pSimulated != nullptr) {
+            value_.put("with --simulate");
+            factRow("Monte Carlo p-values");
+        }
         emit("</table>");
 
         emit("<h3>Distribution</h3>");
         emit("<div class=\"wide\"><table id=\"distribution\">");
-        line_ = "<tr><th>Category</th>";
+        line_.clear();
+        line_.put("<tr><th>Category</th>");
         for (std::int32_t j = 1; j <= columns_; ++j) {
-            line_ += "<th>";
-            appendInteger(line_, j);
-            line_ += "</th>";
+            line_.put("<th>");
+            line_.putInteger(j);
+            line_.put("</th>");
         }
-        line_ += "</tr>";
+        line_.put("</tr>");
         flush();
-        line_ = settings.distributionKind == 0 ? "<tr><th>Given (frequencies)</th>"
-                                               : "<tr><th>Given (probabilities)</th>";
+        line_.clear();
+        line_.put(settings.distributionKind == 0 ? std::string_view("<tr><th>Given (frequencies)</th>")
+                                                 : std::string_view("<tr><th>Given (probabilities)</th>"));
+        std::string number;
         for (std::int32_t j = 0; j < columns_; ++j) {
-            line_ += "<td>";
-            appendCsvDouble(line_, job_.givenDistribution[j]);
-            line_ += "</td>";
+            line_.put("<td>");
+            number.clear();
+            appendCsvDouble(number, job_.givenDistribution[j]);
+            line_.put(number);
+            line_.put("</td>");
         }
-        line_ += "</tr>";
+        line_.put("</tr>");
         flush();
-        line_ = "<tr><th>Proportions</th>";
+        line_.clear();
+        line_.put("<tr><th>Proportions</th>");
         for (std::int32_t j = 0; j < columns_; ++j) {
-            line_ += "<td>";
-            appendFixed(line_, job_.distribution->probabilities[j], 3);
-            line_ += "</td>";
+            line_.put("<td>");
+            line_.putFixed(job_.distribution->probabilities[j], 3);
+            line_.put("</td>");
         }
-        line_ += "</tr>";
+        line_.put("</tr>");
         flush();
         emit("</table></div>");
     }
 
     void summaryRow(std::string_view id, std::string_view name, std::int32_t count) {
-        line_ = "<tr><th>";
-        line_ += name;
-        line_ += "</th><td id=\"";
-        line_ += id;
-        line_ += "\">";
-        appendInteger(line_, count);
-        line_ += "</td></tr>";
+        line_.clear();
+        line_.put("<tr><th>");
+        line_.put(name);
+        line_.put("</th><td id=\"");
+        line_.put(id);
+        line_.put("\">");
+        line_.putInteger(count);
+        line_.put("</td></tr>");
         flush();
     }
 
@@ -452,73 +534,78 @@ private:
         emit("<p>One cell per row and category: red where fewer were observed than expected, "
              "blue where more; shaded from |r| 2, fully from |r| 4.</p>");
         writeLegend();
-        line_ = "<div class=\"wide\"><svg id=\"heatmap\" role=\"img\" aria-label=\"Heat map of "
-                "the standardised residuals\" width=\"";
-        appendInteger(line_, mapWidth);
-        line_ += "\" height=\"";
-        appendInteger(line_, mapHeight);
-        line_ += "\" viewBox=\"0 0 ";
-        appendInteger(line_, mapWidth);
-        line_ += ' ';
-        appendInteger(line_, mapHeight);
-        line_ += "\">";
+        line_.clear();
+        line_.put("<div class=\"wide\"><svg id=\"heatmap\" role=\"img\" aria-label=\"Heat map of "
+                "the standardised residuals\" width=\"");
+        line_.putInteger(mapWidth);
+        line_.put("\" height=\"");
+        line_.putInteger(mapHeight);
+        line_.put("\" viewBox=\"0 0 ");
+        line_.putInteger(mapWidth);
+        line_.put(' ');
+        line_.putInteger(mapHeight);
+        line_.put("\">");
         flush();
         // The column numbers on top, the row numbers at a step that keeps them apart.
-        line_ = "<g class=\"mid\">";
+        line_.clear();
+        line_.put("<g class=\"mid\">");
         for (std::int32_t j = 1; j <= columns_; ++j) {
-            line_ += "<text x=\"";
-            appendInteger(line_, MAP_LEFT + (j - 1) * width + width / 2);
-            line_ += "\" y=\"12\">";
-            appendInteger(line_, j);
-            line_ += "</text>";
+            line_.put("<text x=\"");
+            line_.putInteger(MAP_LEFT + (j - 1) * width + width / 2);
+            line_.put("\" y=\"12\">");
+            line_.putInteger(j);
+            line_.put("</text>");
         }
-        line_ += "</g>";
+        line_.put("</g>");
         flush();
         std::int32_t step = LABEL_STEPS[0];
         for (const std::int32_t candidate : LABEL_STEPS) {
             step = candidate;
             if (static_cast<std::int64_t>(candidate) * height >= LABEL_SPACING) break;
         }
-        line_ = "<g class=\"ends\">";
+        line_.clear();
+        line_.put("<g class=\"ends\">");
         for (std::int32_t row = 1; row <= rows_; ++row) {
             if (row != 1 && row % step != 0) continue;
-            line_ += "<text x=\"";
-            appendInteger(line_, MAP_LEFT - 4);
-            line_ += "\" y=\"";
-            appendInteger(line_, MAP_TOP + (row - 1) * height + height / 2 + 4);
-            line_ += "\">";
-            appendInteger(line_, row);
-            line_ += "</text>";
-            if (line_.size() > 900) flush(), line_ = "";
+            line_.put("<text x=\"");
+            line_.putInteger(MAP_LEFT - 4);
+            line_.put("\" y=\"");
+            line_.putInteger(MAP_TOP + (row - 1) * height + height / 2 + 4);
+            line_.put("\">");
+            line_.putInteger(row);
+            line_.put("</text>");
+            if (line_.size() > 900) flush(), line_.clear();
+        line_.put("");
         }
-        line_ += "</g>";
+        line_.put("</g>");
         flush();
         for (std::int32_t row = 1; row <= rows_; ++row) {
             test(row);
             const bool rowDefined = defined();
-            line_ = "<g transform=\"translate(0 ";
-            appendInteger(line_, MAP_TOP + (row - 1) * height);
-            line_ += ")\">";
+            line_.clear();
+            line_.put("<g transform=\"translate(0 ");
+            line_.putInteger(MAP_TOP + (row - 1) * height);
+            line_.put(")\">");
             for (std::int32_t j = 1; j <= columns_; ++j) {
                 const auto cell = static_cast<std::size_t>(j - 1);
-                line_ += "<rect x=\"";
-                appendInteger(line_, MAP_LEFT + (j - 1) * width);
-                line_ += '"';
-                appendClass(line_, rowDefined, result_, cell);
-                line_ += "><title>row ";
-                appendInteger(line_, row);
-                line_ += ", cat ";
-                appendInteger(line_, j);
-                line_ += ": obs ";
-                appendInteger(line_, table_.at(row, j));
-                line_ += ", exp ";
-                appendFixed(line_, result_.expected[cell], 2);
-                line_ += ", res ";
-                if (rowDefined) appendFixed(line_, result_.residuals[cell], 2);
-                else line_ += "none";
-                line_ += "</title></rect>";
+                line_.put("<rect x=\"");
+                line_.putInteger(MAP_LEFT + (j - 1) * width);
+                line_.put('"');
+                line_.put(classAttribute(rowDefined, result_, cell));
+                line_.put("><title>row ");
+                line_.putInteger(row);
+                line_.put(", cat ");
+                line_.putInteger(j);
+                line_.put(": obs ");
+                line_.putInteger(table_.at(row, j));
+                line_.put(", exp ");
+                line_.putFixed(result_.expected[cell], 2);
+                line_.put(", res ");
+                if (rowDefined) line_.putFixed(result_.residuals[cell], 2);
+                else line_.put("none");
+                line_.put("</title></rect>");
             }
-            line_ += "</g>";
+            line_.put("</g>");
             flush();
         }
         emit("</svg></div>");
@@ -544,79 +631,85 @@ private:
         const int base = HISTOGRAM_TOP + BAR_AREA;
         const int right = HISTOGRAM_LEFT + HISTOGRAM_BINS * BAR_WIDTH;
         emit("<h2>p-values</h2>");
-        line_ = "<p>The rows' p-values in 20 bins of .05; the dashed line is the level a flat "
-                "distribution (chance alone) would give: ";
-        appendFixed(line_, flat, 2);
-        line_ += " rows a bin.</p>";
+        line_.clear();
+        line_.put("<p>The rows' p-values in 20 bins of .05; the dashed line is the level a flat "
+                "distribution (chance alone) would give: ");
+        line_.putFixed(flat, 2);
+        line_.put(" rows a bin.</p>");
         flush();
-        line_ = "<svg id=\"histogram\" role=\"img\" aria-label=\"Histogram of the p-values\" "
-                "width=\"";
-        appendInteger(line_, right + 16);
-        line_ += "\" height=\"";
-        appendInteger(line_, base + 30);
-        line_ += "\">";
+        line_.clear();
+        line_.put("<svg id=\"histogram\" role=\"img\" aria-label=\"Histogram of the p-values\" "
+                "width=\"");
+        line_.putInteger(right + 16);
+        line_.put("\" height=\"");
+        line_.putInteger(base + 30);
+        line_.put("\">");
         flush();
         for (int bin = 0; bin < HISTOGRAM_BINS; ++bin) {
             const int height = barHeight(bins[bin]);
-            line_ = "<rect class=\"bar\" x=\"";
-            appendInteger(line_, HISTOGRAM_LEFT + bin * BAR_WIDTH + 1);
-            line_ += "\" y=\"";
-            appendInteger(line_, base - height);
-            line_ += "\" width=\"";
-            appendInteger(line_, BAR_WIDTH - 2);
-            line_ += "\" height=\"";
-            appendInteger(line_, height);
-            line_ += "\"><title>";
-            appendFixed(line_, bin * 0.05, 2);
-            line_ += " to ";
-            appendFixed(line_, (bin + 1) * 0.05, 2);
-            line_ += ", rows: ";
-            appendInteger(line_, bins[bin]);
-            line_ += "</title></rect>";
+            line_.clear();
+        line_.put("<rect class=\"bar\" x=\"");
+            line_.putInteger(HISTOGRAM_LEFT + bin * BAR_WIDTH + 1);
+            line_.put("\" y=\"");
+            line_.putInteger(base - height);
+            line_.put("\" width=\"");
+            line_.putInteger(BAR_WIDTH - 2);
+            line_.put("\" height=\"");
+            line_.putInteger(height);
+            line_.put("\"><title>");
+            line_.putFixed(bin * 0.05, 2);
+            line_.put(" to ");
+            line_.putFixed((bin + 1) * 0.05, 2);
+            line_.put(", rows: ");
+            line_.putInteger(bins[bin]);
+            line_.put("</title></rect>");
             flush();
         }
         const int flatY = base - barHeight(flat);
-        line_ = "<line class=\"flat\" x1=\"";
-        appendInteger(line_, HISTOGRAM_LEFT);
-        line_ += "\" x2=\"";
-        appendInteger(line_, right);
-        line_ += "\" y1=\"";
-        appendInteger(line_, flatY);
-        line_ += "\" y2=\"";
-        appendInteger(line_, flatY);
-        line_ += "\"/>";
+        line_.clear();
+        line_.put("<line class=\"flat\" x1=\"");
+        line_.putInteger(HISTOGRAM_LEFT);
+        line_.put("\" x2=\"");
+        line_.putInteger(right);
+        line_.put("\" y1=\"");
+        line_.putInteger(flatY);
+        line_.put("\" y2=\"");
+        line_.putInteger(flatY);
+        line_.put("\"/>");
         flush();
-        line_ = "<line class=\"axis\" x1=\"";
-        appendInteger(line_, HISTOGRAM_LEFT);
-        line_ += "\" x2=\"";
-        appendInteger(line_, right);
-        line_ += "\" y1=\"";
-        appendInteger(line_, base);
-        line_ += "\" y2=\"";
-        appendInteger(line_, base);
-        line_ += "\"/>";
+        line_.clear();
+        line_.put("<line class=\"axis\" x1=\"");
+        line_.putInteger(HISTOGRAM_LEFT);
+        line_.put("\" x2=\"");
+        line_.putInteger(right);
+        line_.put("\" y1=\"");
+        line_.putInteger(base);
+        line_.put("\" y2=\"");
+        line_.putInteger(base);
+        line_.put("\"/>");
         flush();
-        line_ = "<g class=\"mid\">";
+        line_.clear();
+        line_.put("<g class=\"mid\">");
         for (int tick = 0; tick <= 4; ++tick) {
-            line_ += "<text x=\"";
-            appendInteger(line_, HISTOGRAM_LEFT + tick * 5 * BAR_WIDTH);
-            line_ += "\" y=\"";
-            appendInteger(line_, base + 16);
-            line_ += "\">";
-            line_ += std::array<std::string_view, 5>{"0", ".25", ".5", ".75", "1"}[static_cast<std::size_t>(tick)];
-            line_ += "</text>";
+            line_.put("<text x=\"");
+            line_.putInteger(HISTOGRAM_LEFT + tick * 5 * BAR_WIDTH);
+            line_.put("\" y=\"");
+            line_.putInteger(base + 16);
+            line_.put("\">");
+            line_.put(std::array<std::string_view, 5>{"0", ".25", ".5", ".75", "1"}[static_cast<std::size_t>(tick)]);
+            line_.put("</text>");
         }
-        line_ += "</g><g class=\"ends\"><text x=\"";
-        appendInteger(line_, HISTOGRAM_LEFT - 4);
-        line_ += "\" y=\"";
-        appendInteger(line_, HISTOGRAM_TOP + 8);
-        line_ += "\">";
-        appendInteger(line_, static_cast<std::int64_t>(std::ceil(top)));
-        line_ += "</text><text x=\"";
-        appendInteger(line_, HISTOGRAM_LEFT - 4);
-        line_ += "\" y=\"";
-        appendInteger(line_, base);
-        line_ += "\">0</text></g>";
+        line_.put("</g><g class=\"ends\"><text x=\"");
+        line_.putInteger(HISTOGRAM_LEFT - 4);
+        line_.put("\" y=\"");
+        line_.putInteger(HISTOGRAM_TOP + 8);
+        line_.put("\">");
+        line_.putInteger(static_cast<std::int64_t>(std::ceil(top)));
+        line_.put("</text><text x=\"");
+        line_.putInteger(HISTOGRAM_LEFT - 4);
+        line_.put("\" y=\"");
+        line_.putInteger(base);
+        line_.put("\">0</text></g>");
         flush();
         emit("</svg>");
     }
@@ -627,57 +720,59 @@ private:
              "# a residual of 3 or more in absolute value; residual cells shaded as in the "
              "heat map.</p>");
         emit("<div class=\"wide\"><table id=\"results\">");
-        line_ = "<thead><tr><th>Row</th><th>Chi-square</th><th>Flag</th><th>p-value</th>"
-                "<th>q_bh</th>";
-        if (job_.pSimulated != nullptr) line_ += "<th>p_simulated</th>";
+        line_.clear();
+        line_.put("<thead><tr><th>Row</th><th>Chi-square</th><th>Flag</th><th>p-value</th>"
+                "<th>q_bh</th>");
+        if (job_.pSimulated != nullptr) line_.put("<th>p_simulated</th>");
         for (std::int32_t j = 1; j <= columns_; ++j) {
             for (const std::string_view name : {"<th>Obs ", "<th>Exp ", "<th>Res "}) {
-                line_ += name;
-                appendInteger(line_, j);
-                line_ += "</th>";
+                line_.put(name);
+                line_.putInteger(j);
+                line_.put("</th>");
             }
         }
-        line_ += "</tr></thead>";
+        line_.put("</tr></thead>");
         flush();
         emit("<tbody>");
         for (std::int32_t row = 1; row <= rows_; ++row) {
             test(row);
             const bool rowDefined = defined();
             const auto at = static_cast<std::size_t>(row - 1);
-            line_ = "<tr><td>";
-            appendInteger(line_, row);
-            line_ += "</td><td>";
-            appendFixed(line_, result_.chiSquare, 2);
-            line_ += "</td>";
+            line_.clear();
+        line_.put("<tr><td>");
+            line_.putInteger(row);
+            line_.put("</td><td>");
+            line_.putFixed(result_.chiSquare, 2);
+            line_.put("</td>");
             switch (result_.chiSquareFlag) {
-            case ABOVE_CRITICAL_FLAG: line_ += "<td class=\"fa\">!</td>"; break;
-            case NEAR_CRITICAL_FLAG: line_ += "<td class=\"fn\">*</td>"; break;
-            default: line_ += "<td></td>";
+            case ABOVE_CRITICAL_FLAG: line_.put("<td class=\"fa\">!</td>"); break;
+            case NEAR_CRITICAL_FLAG: line_.put("<td class=\"fn\">*</td>"); break;
+            default: line_.put("<td></td>");
             }
-            line_ += "<td>";
-            appendPValue(line_, job_.pValues[at]);
-            line_ += "</td><td>";
-            appendPValue(line_, job_.qBh[at]);
-            line_ += "</td>";
+            line_.put("<td>");
+            putPValue(line_, job_.pValues[at]);
+            line_.put("</td><td>");
+            putPValue(line_, job_.qBh[at]);
+            line_.put("</td>");
             if (job_.pSimulated != nullptr) {
-                line_ += "<td>";
-                appendPValue(line_, job_.pSimulated[at]);
-                line_ += "</td>";
+                line_.put("<td>");
+                putPValue(line_, job_.pSimulated[at]);
+                line_.put("</td>");
             }
             for (std::int32_t j = 1; j <= columns_; ++j) {
                 const auto cell = static_cast<std::size_t>(j - 1);
-                line_ += "<td>";
-                appendInteger(line_, table_.at(row, j));
-                line_ += "</td><td>";
-                appendFixed(line_, result_.expected[cell], 2);
-                line_ += "</td><td";
-                appendClass(line_, rowDefined, result_, cell);
-                line_ += '>';
-                appendFixed(line_, result_.residuals[cell], 2);
-                if (result_.residualFlags[cell] == RESIDUAL_FLAG) line_ += '#';
-                line_ += "</td>";
+                line_.put("<td>");
+                line_.putInteger(table_.at(row, j));
+                line_.put("</td><td>");
+                line_.putFixed(result_.expected[cell], 2);
+                line_.put("</td><td");
+                line_.put(classAttribute(rowDefined, result_, cell));
+                line_.put('>');
+                line_.putFixed(result_.residuals[cell], 2);
+                if (result_.residualFlags[cell] == RESIDUAL_FLAG) line_.put('#');
+                line_.put("</td>");
             }
-            line_ += "</tr>";
+            line_.put("</tr>");
             flush();
         }
         emit("</tbody></table></div>");
@@ -689,7 +784,8 @@ private:
     RowTestResult& result_;
     const std::int32_t columns_;
     const std::int32_t rows_;
-    std::string line_;
+    Line line_;
+    Line value_;
 };
 
 }  // namespace
