@@ -7,8 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "analysis/comparison_distribution.h"
 #include "analysis/frequency_table.h"
@@ -47,13 +49,25 @@ constexpr int MAP_HEIGHT = 4000;
 constexpr int TALLEST_CELL = 16;
 // Row numbers stand at least this far apart.
 constexpr int LABEL_SPACING = 13;
-constexpr std::int32_t LABEL_STEPS[] = {1, 2, 5, 10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000};
+constexpr std::int32_t LABEL_STEPS[] = {1,   2,   5,    10,   20,   50,   100,
+                                        200, 500, 1000, 2000, 5000, 10000};
 
 // The histogram's bars and their tallest height.
 constexpr int BAR_WIDTH = 24;
 constexpr int BAR_AREA = 160;
 constexpr int HISTOGRAM_LEFT = 44;
 constexpr int HISTOGRAM_TOP = 10;
+
+// 10^0 to 10^308, each the product of the one before and 10 rounded: near
+// enough for the 3 digits of a small p-value.
+constexpr std::array<double, 309> makePowersOfTen() {
+    std::array<double, 309> powers{};
+    powers[0] = 1.0;
+    for (std::size_t k = 1; k < powers.size(); ++k)
+        powers[k] = powers[k - 1] * 10.0;
+    return powers;
+}
+constexpr std::array<double, 309> POWERS_OF_TEN_DOUBLE = makePowersOfTen();
 
 // The one place where a line of the page is written.
 void writeLine(RecordIo& io, std::string_view line) {
@@ -65,7 +79,8 @@ void writeLine(RecordIo& io, std::string_view line) {
 template <std::size_t N> std::string_view trimmed(const std::array<char, N>& field) {
     std::string_view text(field.data(), N);
     const std::size_t last = text.find_last_not_of(' ');
-    if (last == std::string_view::npos) return {};
+    if (last == std::string_view::npos)
+        return {};
     text = text.substr(0, last + 1);
     const std::size_t first = text.find_first_not_of(' ');
     return text.substr(first);
@@ -75,22 +90,22 @@ template <std::size_t N> std::string_view trimmed(const std::array<char, N>& fie
 // without a call, each after one test that it fits, the line growing when
 // it does not.
 class Line {
-public:
-    Line() { text_.resize(INITIAL_ROOM); }
+  public:
+    Line() : text_(std::make_unique_for_overwrite<char[]>(INITIAL_ROOM)), capacity_(INITIAL_ROOM) {}
 
     // Room for `bytes` more.
     void room(std::size_t bytes) {
-        if (text_.size() - size_ < bytes) [[unlikely]]
+        if (capacity_ - size_ < bytes) [[unlikely]]
             grow(bytes);
     }
     template <std::size_t N> void put(const char (&literal)[N]) {
         room(N);
-        std::memcpy(text_.data() + size_, literal, N - 1);
+        std::memcpy(text_.get() + size_, literal, N - 1);
         size_ += N - 1;
     }
     void put(std::string_view text) {
         room(text.size());
-        std::memcpy(text_.data() + size_, text.data(), text.size());
+        std::memcpy(text_.get() + size_, text.data(), text.size());
         size_ += text.size();
     }
     void put(char c) {
@@ -100,10 +115,11 @@ public:
     void putInteger(std::int64_t value) {
         char digits[24];
         char* end = digits + sizeof digits;
-        const std::uint64_t size = value < 0 ? 0 - static_cast<std::uint64_t>(value)
-                                             : static_cast<std::uint64_t>(value);
+        const std::uint64_t size =
+            value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
         char* start = editing::writeDigitsBefore(end, size);
-        if (value < 0) *--start = '-';
+        if (value < 0)
+            *--start = '-';
         putBytes(start, static_cast<std::size_t>(end - start));
     }
     // A number as the listing prints it with d decimals (Fw.d): rounded half
@@ -115,7 +131,7 @@ public:
             editFixed(value, FIXED_WIDTH, decimals, 0, false, scratch + sizeof scratch);
         if (field.asterisks()) {
             room(FIXED_WIDTH);
-            std::memset(text_.data() + size_, '*', FIXED_WIDTH);
+            std::memset(text_.get() + size_, '*', FIXED_WIDTH);
             size_ += FIXED_WIDTH;
             return;
         }
@@ -126,31 +142,46 @@ public:
     // rounded on the scaled value), so that the usual F field edits them.
     void putScientific(double value) {
         int exponent = static_cast<int>(std::floor(std::log10(value)));
-        double mantissa = value / std::pow(10.0, exponent);
-        if (mantissa >= 9.995) mantissa /= 10.0, ++exponent;
-        if (mantissa < 1.0) mantissa *= 10.0, --exponent;
+        // 10^-exponent in two steps where it would overflow (subnormal values).
+        double mantissa =
+            exponent < -300
+                ? value * 1e300 * POWERS_OF_TEN_DOUBLE[static_cast<std::size_t>(-exponent - 300)]
+                : value * POWERS_OF_TEN_DOUBLE[static_cast<std::size_t>(-exponent)];
+        if (mantissa >= 9.995)
+            mantissa /= 10.0, ++exponent;
+        if (mantissa < 1.0)
+            mantissa *= 10.0, --exponent;
         putFixed(mantissa, 2);
         put("E-");
         const int digits = -exponent;
-        if (digits < 10) put('0');
+        if (digits < 10)
+            put('0');
         putInteger(digits);
     }
 
-    std::string_view view() const { return std::string_view(text_.data(), size_); }
+    std::string_view view() const { return std::string_view(text_.get(), size_); }
     std::size_t size() const { return size_; }
     void clear() { size_ = 0; }
 
     static constexpr std::size_t FIXED_WIDTH = 40;
 
-private:
+  private:
     static constexpr std::size_t INITIAL_ROOM = 4096;
-    [[gnu::noinline]] void grow(std::size_t bytes) { text_.resize(2 * text_.size() + bytes); }
+    // Obtained without being cleared: each byte is put before it is read.
+    [[gnu::noinline]] void grow(std::size_t bytes) {
+        const std::size_t capacity = 2 * capacity_ + bytes;
+        std::unique_ptr<char[]> text = std::make_unique_for_overwrite<char[]>(capacity);
+        std::memcpy(text.get(), text_.get(), size_);
+        text_ = std::move(text);
+        capacity_ = capacity;
+    }
     void putBytes(const char* bytes, std::size_t count) {
         room(count);
-        std::memcpy(text_.data() + size_, bytes, count);
+        std::memcpy(text_.get() + size_, bytes, count);
         size_ += count;
     }
-    std::string text_;
+    std::unique_ptr<char[]> text_;
+    std::size_t capacity_;
     std::size_t size_ = 0;
 };
 
@@ -175,12 +206,23 @@ void putPValue(Line& out, double p) {
 // The character HTML-escaped where it has to be.
 void putEscaped(Line& out, char c) {
     switch (c) {
-    case '&': out.put("&amp;"); break;
-    case '<': out.put("&lt;"); break;
-    case '>': out.put("&gt;"); break;
-    case '"': out.put("&quot;"); break;
-    case '\'': out.put("&#39;"); break;
-    default: out.put(c);
+    case '&':
+        out.put("&amp;");
+        break;
+    case '<':
+        out.put("&lt;");
+        break;
+    case '>':
+        out.put("&gt;");
+        break;
+    case '"':
+        out.put("&quot;");
+        break;
+    case '\'':
+        out.put("&#39;");
+        break;
+    default:
+        out.put(c);
     }
 }
 
@@ -192,25 +234,34 @@ std::size_t utf8Length(std::string_view text, std::size_t at) {
     const unsigned char lead = byte(at);
     std::size_t length = 0;
     std::uint32_t code = 0;
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2, code = lead & 0x1Fu;
-    else if (lead >= 0xE0 && lead <= 0xEF) length = 3, code = lead & 0x0Fu;
-    else if (lead >= 0xF0 && lead <= 0xF4) length = 4, code = lead & 0x07u;
-    else return 0;
-    if (at + length > text.size()) return 0;
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2, code = lead & 0x1Fu;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        length = 3, code = lead & 0x0Fu;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        length = 4, code = lead & 0x07u;
+    else
+        return 0;
+    if (at + length > text.size())
+        return 0;
     for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0u) != 0x80u) return 0;
+        if ((byte(at + i) & 0xC0u) != 0x80u)
+            return 0;
         code = (code << 6) | (byte(at + i) & 0x3Fu);
     }
     const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
     return length;
 }
 
 bool validUtf8(std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t length = utf8Length(text, at);
-        if (length == 0) return false;
+        if (length == 0)
+            return false;
         at += length;
     }
     return true;
@@ -232,8 +283,10 @@ void putUserText(Line& out, std::string_view text) {
         } else if (utf8) {
             const std::size_t length = utf8Length(text, at);
             // U+0080 to U+009F, the C1 controls.
-            if (c == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0) out.put(REPLACEMENT);
-            else out.put(text.substr(at, length));
+            if (c == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0)
+                out.put(REPLACEMENT);
+            else
+                out.put(text.substr(at, length));
             at += length - 1;
         } else {
             char encoded[4];
@@ -246,11 +299,19 @@ void putUserText(Line& out, std::string_view text) {
 // LIGHT_SHADE, n1 or p1 (below or above 0) below FULL_SHADE, n2 or p2 from
 // it; and "o", the outline, for a residual the report flags.
 std::string_view classAttribute(bool defined, const RowTestResult& result, std::size_t cell) {
-    static constexpr std::string_view ATTRIBUTES[] = {
-        "",                 " class=\"o\"",    " class=\"n1\"", " class=\"n1 o\"",
-        " class=\"p1\"",    " class=\"p1 o\"", " class=\"n2\"", " class=\"n2 o\"",
-        " class=\"p2\"",    " class=\"p2 o\"", " class=\"x\""};
-    if (!defined) return ATTRIBUTES[10];
+    static constexpr std::string_view ATTRIBUTES[] = {"",
+                                                      " class=\"o\"",
+                                                      " class=\"n1\"",
+                                                      " class=\"n1 o\"",
+                                                      " class=\"p1\"",
+                                                      " class=\"p1 o\"",
+                                                      " class=\"n2\"",
+                                                      " class=\"n2 o\"",
+                                                      " class=\"p2\"",
+                                                      " class=\"p2 o\"",
+                                                      " class=\"x\""};
+    if (!defined)
+        return ATTRIBUTES[10];
     const double residual = result.residuals[cell];
     const double size = std::fabs(residual);
     const std::size_t shade =
@@ -269,10 +330,10 @@ struct Summary {
 };
 
 class PageWriter {
-public:
+  public:
     PageWriter(RecordIo& io, const HtmlPageJob& job, RowTestResult& result)
-        : io_(io), job_(job), table_(*job.table), result_(result),
-          columns_(job.table->columnCount), rows_(job.table->rowCount) {}
+        : io_(io), job_(job), table_(*job.table), result_(result), columns_(job.table->columnCount),
+          rows_(job.table->rowCount) {}
 
     void write() {
         const Summary summary = summarise();
@@ -286,7 +347,7 @@ public:
         emit("</html>");
     }
 
-private:
+  private:
     void emit(std::string_view text) { writeLine(io_, text); }
     void flush() {
         writeLine(io_, line_.view());
@@ -357,7 +418,8 @@ private:
         emit(".sw{display:inline-block;width:1.6em;height:1em;border:1px solid #777;"
              "vertical-align:middle;margin-right:.4em}.sw.o{border:2px solid #000}"
              ".sw.x{background:#bdbdbd}");
-        emit(".legend{list-style:none;padding:0}.legend li{display:inline-block;margin-right:1.2em}");
+        emit(".legend{list-style:none;padding:0}.legend "
+             "li{display:inline-block;margin-right:1.2em}");
         emit(".bar{fill:#6a6a6a}.flat{stroke:#b2182b;stroke-width:1.5;stroke-dasharray:6 3}"
              ".axis{stroke:#333}");
         emit("td.fa{background:#fdd0a2;font-weight:700}td.fn{background:#fee6ce;font-weight:700}");
@@ -427,8 +489,10 @@ private:
             putUserText(value_, trimmed(settings.inputFileName));
         }
         factRow("Data source");
-        if (keyboard || settings.freeFormat) value_.put("free");
-        else putUserText(value_, trimmed(settings.dataFormat));
+        if (keyboard || settings.freeFormat)
+            value_.put("free");
+        else
+            putUserText(value_, trimmed(settings.dataFormat));
         factRow("Format");
         value_.putInteger(columns_ - 1);
         factRow("Degrees of freedom");
@@ -454,8 +518,9 @@ private:
         line_.put("</tr>");
         flush();
         line_.clear();
-        line_.put(settings.distributionKind == 0 ? std::string_view("<tr><th>Given (frequencies)</th>")
-                                                 : std::string_view("<tr><th>Given (probabilities)</th>"));
+        line_.put(settings.distributionKind == 0
+                      ? std::string_view("<tr><th>Given (frequencies)</th>")
+                      : std::string_view("<tr><th>Given (probabilities)</th>"));
         std::string number;
         for (std::int32_t j = 0; j < columns_; ++j) {
             line_.put("<td>");
@@ -536,7 +601,7 @@ private:
         writeLegend();
         line_.clear();
         line_.put("<div class=\"wide\"><svg id=\"heatmap\" role=\"img\" aria-label=\"Heat map of "
-                "the standardised residuals\" width=\"");
+                  "the standardised residuals\" width=\"");
         line_.putInteger(mapWidth);
         line_.put("\" height=\"");
         line_.putInteger(mapHeight);
@@ -561,12 +626,14 @@ private:
         std::int32_t step = LABEL_STEPS[0];
         for (const std::int32_t candidate : LABEL_STEPS) {
             step = candidate;
-            if (static_cast<std::int64_t>(candidate) * height >= LABEL_SPACING) break;
+            if (static_cast<std::int64_t>(candidate) * height >= LABEL_SPACING)
+                break;
         }
         line_.clear();
         line_.put("<g class=\"ends\">");
         for (std::int32_t row = 1; row <= rows_; ++row) {
-            if (row != 1 && row % step != 0) continue;
+            if (row != 1 && row % step != 0)
+                continue;
             line_.put("<text x=\"");
             line_.putInteger(MAP_LEFT - 4);
             line_.put("\" y=\"");
@@ -574,40 +641,14 @@ private:
             line_.put("\">");
             line_.putInteger(row);
             line_.put("</text>");
-            if (line_.size() > 900) flush(), line_.clear();
-        line_.put("");
+            if (line_.size() > 900)
+                flush(), line_.clear();
+            line_.put("");
         }
         line_.put("</g>");
         flush();
-        for (std::int32_t row = 1; row <= rows_; ++row) {
-            test(row);
-            const bool rowDefined = defined();
-            line_.clear();
-            line_.put("<g transform=\"translate(0 ");
-            line_.putInteger(MAP_TOP + (row - 1) * height);
-            line_.put(")\">");
-            for (std::int32_t j = 1; j <= columns_; ++j) {
-                const auto cell = static_cast<std::size_t>(j - 1);
-                line_.put("<rect x=\"");
-                line_.putInteger(MAP_LEFT + (j - 1) * width);
-                line_.put('"');
-                line_.put(classAttribute(rowDefined, result_, cell));
-                line_.put("><title>row ");
-                line_.putInteger(row);
-                line_.put(", cat ");
-                line_.putInteger(j);
-                line_.put(": obs ");
-                line_.putInteger(table_.at(row, j));
-                line_.put(", exp ");
-                line_.putFixed(result_.expected[cell], 2);
-                line_.put(", res ");
-                if (rowDefined) line_.putFixed(result_.residuals[cell], 2);
-                else line_.put("none");
-                line_.put("</title></rect>");
-            }
-            line_.put("</g>");
-            flush();
-        }
+        for (std::int32_t row = 1; row <= rows_; ++row)
+            writeRow(row, width, height);
         emit("</svg></div>");
     }
 
@@ -615,7 +656,8 @@ private:
         std::int32_t bins[HISTOGRAM_BINS] = {};
         for (std::int32_t row = 0; row < rows_; ++row) {
             const double p = job_.pValues[row];
-            if (std::isnan(p)) continue;
+            if (std::isnan(p))
+                continue;
             int bin = static_cast<int>(p * HISTOGRAM_BINS);
             bin = bin < 0 ? 0 : bin >= HISTOGRAM_BINS ? HISTOGRAM_BINS - 1 : bin;
             ++bins[bin];
@@ -623,8 +665,10 @@ private:
         const double flat = static_cast<double>(tested) / HISTOGRAM_BINS;
         double top = flat;
         for (const std::int32_t count : bins)
-            if (count > top) top = count;
-        if (top <= 0.0) top = 1.0;
+            if (count > top)
+                top = count;
+        if (top <= 0.0)
+            top = 1.0;
         const auto barHeight = [&](double count) {
             return static_cast<int>(std::lround(count / top * BAR_AREA));
         };
@@ -633,13 +677,13 @@ private:
         emit("<h2>p-values</h2>");
         line_.clear();
         line_.put("<p>The rows' p-values in 20 bins of .05; the dashed line is the level a flat "
-                "distribution (chance alone) would give: ");
+                  "distribution (chance alone) would give: ");
         line_.putFixed(flat, 2);
         line_.put(" rows a bin.</p>");
         flush();
         line_.clear();
         line_.put("<svg id=\"histogram\" role=\"img\" aria-label=\"Histogram of the p-values\" "
-                "width=\"");
+                  "width=\"");
         line_.putInteger(right + 16);
         line_.put("\" height=\"");
         line_.putInteger(base + 30);
@@ -648,7 +692,7 @@ private:
         for (int bin = 0; bin < HISTOGRAM_BINS; ++bin) {
             const int height = barHeight(bins[bin]);
             line_.clear();
-        line_.put("<rect class=\"bar\" x=\"");
+            line_.put("<rect class=\"bar\" x=\"");
             line_.putInteger(HISTOGRAM_LEFT + bin * BAR_WIDTH + 1);
             line_.put("\" y=\"");
             line_.putInteger(base - height);
@@ -696,7 +740,8 @@ private:
             line_.put("\" y=\"");
             line_.putInteger(base + 16);
             line_.put("\">");
-            line_.put(std::array<std::string_view, 5>{"0", ".25", ".5", ".75", "1"}[static_cast<std::size_t>(tick)]);
+            line_.put(std::array<std::string_view, 5>{"0", ".25", ".5", ".75",
+                                                      "1"}[static_cast<std::size_t>(tick)]);
             line_.put("</text>");
         }
         line_.put("</g><g class=\"ends\"><text x=\"");
@@ -722,8 +767,9 @@ private:
         emit("<div class=\"wide\"><table id=\"results\">");
         line_.clear();
         line_.put("<thead><tr><th>Row</th><th>Chi-square</th><th>Flag</th><th>p-value</th>"
-                "<th>q_bh</th>");
-        if (job_.pSimulated != nullptr) line_.put("<th>p_simulated</th>");
+                  "<th>q_bh</th>");
+        if (job_.pSimulated != nullptr)
+            line_.put("<th>p_simulated</th>");
         for (std::int32_t j = 1; j <= columns_; ++j) {
             for (const std::string_view name : {"<th>Obs ", "<th>Exp ", "<th>Res "}) {
                 line_.put(name);
@@ -734,48 +780,95 @@ private:
         line_.put("</tr></thead>");
         flush();
         emit("<tbody>");
-        for (std::int32_t row = 1; row <= rows_; ++row) {
-            test(row);
-            const bool rowDefined = defined();
-            const auto at = static_cast<std::size_t>(row - 1);
-            line_.clear();
-        line_.put("<tr><td>");
-            line_.putInteger(row);
-            line_.put("</td><td>");
-            line_.putFixed(result_.chiSquare, 2);
-            line_.put("</td>");
-            switch (result_.chiSquareFlag) {
-            case ABOVE_CRITICAL_FLAG: line_.put("<td class=\"fa\">!</td>"); break;
-            case NEAR_CRITICAL_FLAG: line_.put("<td class=\"fn\">*</td>"); break;
-            default: line_.put("<td></td>");
-            }
-            line_.put("<td>");
-            putPValue(line_, job_.pValues[at]);
-            line_.put("</td><td>");
-            putPValue(line_, job_.qBh[at]);
-            line_.put("</td>");
-            if (job_.pSimulated != nullptr) {
-                line_.put("<td>");
-                putPValue(line_, job_.pSimulated[at]);
-                line_.put("</td>");
-            }
-            for (std::int32_t j = 1; j <= columns_; ++j) {
-                const auto cell = static_cast<std::size_t>(j - 1);
-                line_.put("<td>");
-                line_.putInteger(table_.at(row, j));
-                line_.put("</td><td>");
-                line_.putFixed(result_.expected[cell], 2);
-                line_.put("</td><td");
-                line_.put(classAttribute(rowDefined, result_, cell));
-                line_.put('>');
-                line_.putFixed(result_.residuals[cell], 2);
-                if (result_.residualFlags[cell] == RESIDUAL_FLAG) line_.put('#');
-                line_.put("</td>");
-            }
-            line_.put("</tr>");
-            flush();
+        const std::string_view rows = resultRows_.view();
+        for (std::size_t at = 0; at < rows.size();) {
+            const std::size_t end = rows.find('\n', at);
+            emit(rows.substr(at, end - at));
+            at = end + 1;
         }
         emit("</tbody></table></div>");
+    }
+
+    // The row's cells in the heat map, written at once, and its line of the
+    // results table, kept in resultRows_ until the table follows the
+    // histogram: each figure is edited once, for the cell's title, and copied
+    // to the table.
+    void writeRow(std::int32_t row, int width, int height) {
+        test(row);
+        const bool rowDefined = defined();
+        const auto at = static_cast<std::size_t>(row - 1);
+        Line& result = resultRows_;
+        result.put("<tr><td>");
+        result.putInteger(row);
+        result.put("</td><td>");
+        result.putFixed(result_.chiSquare, 2);
+        result.put("</td>");
+        switch (result_.chiSquareFlag) {
+        case ABOVE_CRITICAL_FLAG:
+            result.put("<td class=\"fa\">!</td>");
+            break;
+        case NEAR_CRITICAL_FLAG:
+            result.put("<td class=\"fn\">*</td>");
+            break;
+        default:
+            result.put("<td></td>");
+        }
+        result.put("<td>");
+        putPValue(result, job_.pValues[at]);
+        result.put("</td><td>");
+        putPValue(result, job_.qBh[at]);
+        result.put("</td>");
+        if (job_.pSimulated != nullptr) {
+            result.put("<td>");
+            putPValue(result, job_.pSimulated[at]);
+            result.put("</td>");
+        }
+
+        line_.clear();
+        line_.put("<g transform=\"translate(0 ");
+        line_.putInteger(MAP_TOP + (row - 1) * height);
+        line_.put(")\">");
+        for (std::int32_t j = 1; j <= columns_; ++j) {
+            const auto cell = static_cast<std::size_t>(j - 1);
+            const std::string_view shade = classAttribute(rowDefined, result_, cell);
+            line_.put("<rect x=\"");
+            line_.putInteger(MAP_LEFT + (j - 1) * width);
+            line_.put('"');
+            line_.put(shade);
+            line_.put("><title>row ");
+            line_.putInteger(row);
+            line_.put(", cat ");
+            line_.putInteger(j);
+            line_.put(": obs ");
+            std::size_t figure = line_.size();
+            line_.putInteger(table_.at(row, j));
+            result.put("<td>");
+            result.put(line_.view().substr(figure));
+            line_.put(", exp ");
+            figure = line_.size();
+            line_.putFixed(result_.expected[cell], 2);
+            result.put("</td><td>");
+            result.put(line_.view().substr(figure));
+            result.put("</td><td");
+            result.put(shade);
+            result.put('>');
+            line_.put(", res ");
+            if (rowDefined) {
+                figure = line_.size();
+                line_.putFixed(result_.residuals[cell], 2);
+                result.put(line_.view().substr(figure));
+            } else {
+                line_.put("none");
+                result.putFixed(result_.residuals[cell], 2);
+            }
+            if (result_.residualFlags[cell] == RESIDUAL_FLAG)
+                result.put('#');
+            result.put("</td>");
+            line_.put("</title></rect>");
+        }
+        line_.put("</g>");
+        flush();
+        result.put("</tr>\n");
     }
 
     RecordIo& io_;
@@ -786,12 +879,14 @@ private:
     const std::int32_t rows_;
     Line line_;
     Line value_;
+    // The lines of the results table's body, each ended by a line feed.
+    Line resultRows_;
 };
 
-}  // namespace
+} // namespace
 
 void writeHtmlPage(RecordIo& io, const HtmlPageJob& job, RowTestResult& result) {
     PageWriter(io, job, result).write();
 }
 
-}  // namespace peltovar
+} // namespace peltovar

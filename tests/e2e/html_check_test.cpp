@@ -33,21 +33,24 @@ std::optional<fs::path> findTidy() {
         const std::string text = path;
         for (std::size_t at = 0; at <= text.size();) {
             std::size_t colon = text.find(':', at);
-            if (colon == std::string::npos) colon = text.size();
+            if (colon == std::string::npos)
+                colon = text.size();
             const fs::path candidate = fs::path(text.substr(at, colon - at)) / "tidy";
-            if (colon > at && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+            if (colon > at && ::access(candidate.c_str(), X_OK) == 0)
+                return candidate;
             at = colon + 1;
         }
     }
-    if (::access("/usr/bin/tidy", X_OK) == 0) return fs::path("/usr/bin/tidy");
+    if (::access("/usr/bin/tidy", X_OK) == 0)
+        return fs::path("/usr/bin/tidy");
     return std::nullopt;
 }
 
 // tidy's verdict on the page: its status and what it said.
 void expectNoErrors(const fs::path& tidy, const fs::path& page, const fs::path& work) {
     const fs::path out = work / "tidy.out", err = work / "tidy.err";
-    const int status =
-        runTool({tidy.string(), "-errors", "-q", page.string()}, out, err, std::chrono::seconds(60));
+    const int status = runTool({tidy.string(), "-errors", "-q", page.string()}, out, err,
+                               std::chrono::seconds(60));
     EXPECT_GE(status, 0) << "tidy did not run";
     EXPECT_LT(status, TIDY_ERRORS) << fileText(err);
     // Not even a warning.
@@ -56,13 +59,16 @@ void expectNoErrors(const fs::path& tidy, const fs::path& page, const fs::path& 
 
 TEST(HtmlCheckTest, EveryExpectedPageHasNoError) {
     const std::optional<fs::path> tidy = findTidy();
-    if (!tidy) GTEST_SKIP() << "no tidy";
+    if (!tidy)
+        GTEST_SKIP() << "no tidy";
     ScratchDir dir("tidy");
     int pages = 0;
     for (const auto& job : fs::directory_iterator(JOBS)) {
-        if (!fs::is_directory(job.path() / "after")) continue;
+        if (!fs::is_directory(job.path() / "after"))
+            continue;
         for (const auto& file : fs::directory_iterator(job.path() / "after")) {
-            if (file.path().extension() != ".html") continue;
+            if (file.path().extension() != ".html")
+                continue;
             SCOPED_TRACE(file.path().string());
             expectNoErrors(*tidy, file.path(), dir.path());
             ++pages;
@@ -73,13 +79,16 @@ TEST(HtmlCheckTest, EveryExpectedPageHasNoError) {
 
 TEST(HtmlCheckTest, PageWithSimulationAndAnUntestedRowHasNoError) {
     const std::optional<fs::path> tidy = findTidy();
-    if (!tidy) GTEST_SKIP() << "no tidy";
+    if (!tidy)
+        GTEST_SKIP() << "no tidy";
     ScratchDir dir("tidy");
     std::string answers = "Twenty & <more>\n0\nout.lst\n4 20\n1\n\n";
-    for (int j = 0; j < 20; ++j) answers += j ? " .05" : ".05";
+    for (int j = 0; j < 20; ++j)
+        answers += j ? " .05" : ".05";
     answers += "\n";
     for (int row = 0; row < 4; ++row) {
-        for (int j = 0; j < 20; ++j) answers += (j ? " " : "") + std::to_string(row == 2 ? 0 : 5 + (j * row) % 17);
+        for (int j = 0; j < 20; ++j)
+            answers += (j ? " " : "") + std::to_string(row == 2 ? 0 : 5 + (j * row) % 17);
         answers += "\n";
     }
     Launch launch;
@@ -91,5 +100,5 @@ TEST(HtmlCheckTest, PageWithSimulationAndAnUntestedRowHasNoError) {
     EXPECT_NE(std::string::npos, fileText(dir / "page.html").find("<th>p_simulated</th>"));
 }
 
-}  // namespace
-}  // namespace peltovar::testing
+} // namespace
+} // namespace peltovar::testing
