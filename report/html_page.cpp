@@ -52,6 +52,12 @@ constexpr int LABEL_SPACING = 13;
 constexpr std::int32_t LABEL_STEPS[] = {1,   2,   5,    10,   20,   50,   100,
                                         200, 500, 1000, 2000, 5000, 10000};
 
+// The width of landscape letter paper within the page's margins, in points,
+// and the type sizes of the printed results table.
+constexpr double PRINTED_WIDTH = 720.0;
+constexpr double SMALLEST_TYPE = 3.0;
+constexpr double LARGEST_TYPE = 8.0;
+
 // The histogram's bars and their tallest height.
 constexpr int BAR_WIDTH = 24;
 constexpr int BAR_AREA = 160;
@@ -423,9 +429,16 @@ class PageWriter {
         emit(".bar{fill:#6a6a6a}.flat{stroke:#b2182b;stroke-width:1.5;stroke-dasharray:6 3}"
              ".axis{stroke:#333}");
         emit("td.fa{background:#fdd0a2;font-weight:700}td.fn{background:#fee6ce;font-weight:700}");
-        emit("@page{margin:12mm}");
-        emit("@media print{body{margin:0;font-size:9pt}.wide{overflow:visible}"
-             "#results{font-size:6pt}svg{max-width:100%;height:auto}h2{break-after:avoid}}");
+        // On paper the results table has pages across (landscape) and a type
+        // small enough for its width on A4 and letter paper alike.
+        emit("@page{margin:12mm}@page results{size:landscape}");
+        line_.clear();
+        line_.put("@media print{body{margin:0;font-size:9pt}.wide{overflow:visible}"
+                  "#results-page{page:results}#results{font-size:");
+        line_.putFixed(printedTableType(), 1);
+        line_.put("pt}#results td,#results th{padding:0 .15em}tr{break-inside:avoid}"
+                  "svg{max-width:100%;height:auto}h2{break-after:avoid}}");
+        flush();
         emit("</style>");
         emit("</head>");
         emit("<body>");
@@ -569,6 +582,16 @@ class PageWriter {
         summaryRow("rows-small", "Rows with an expected frequency below 5", summary.smallExpected);
         summaryRow("rows-q", "Rows with q_bh below .05", summary.belowQLevel);
         emit("</table>");
+    }
+
+    // The type size (pt) that fits the results table's rows across PRINTED_WIDTH:
+    // a character about .55 em wide, a cell's padding and border .3 em.
+    double printedTableType() const {
+        const int cells = 5 + (job_.pSimulated != nullptr ? 1 : 0) + 3 * columns_;
+        const int characters = 29 + (job_.pSimulated != nullptr ? 8 : 0) + 17 * columns_;
+        const double ems = 0.55 * characters + 0.3 * cells;
+        const double size = std::floor(PRINTED_WIDTH / ems * 10.0) / 10.0;
+        return size < SMALLEST_TYPE ? SMALLEST_TYPE : size > LARGEST_TYPE ? LARGEST_TYPE : size;
     }
 
     int cellWidth() const { return columns_ > 10 ? NARROW_CELL : WIDE_CELL; }
@@ -760,6 +783,7 @@ class PageWriter {
     }
 
     void writeResults() {
+        emit("<div id=\"results-page\">");
         emit("<h2>Results</h2>");
         emit("<p>Flags: ! chi-square above the .05 critical value, * within .005 of it, "
              "# a residual of 3 or more in absolute value; residual cells shaded as in the "
@@ -787,6 +811,7 @@ class PageWriter {
             at = end + 1;
         }
         emit("</tbody></table></div>");
+        emit("</div>");
     }
 
     // The row's cells in the heat map, written at once, and its line of the
