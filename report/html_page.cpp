@@ -69,8 +69,7 @@ constexpr int HISTOGRAM_TOP = 10;
 constexpr std::array<double, 309> makePowersOfTen() {
     std::array<double, 309> powers{};
     powers[0] = 1.0;
-    for (std::size_t k = 1; k < powers.size(); ++k)
-        powers[k] = powers[k - 1] * 10.0;
+    for (std::size_t k = 1; k < powers.size(); ++k) powers[k] = powers[k - 1] * 10.0;
     return powers;
 }
 constexpr std::array<double, 309> POWERS_OF_TEN_DOUBLE = makePowersOfTen();
@@ -85,8 +84,7 @@ void writeLine(RecordIo& io, std::string_view line) {
 template <std::size_t N> std::string_view trimmed(const std::array<char, N>& field) {
     std::string_view text(field.data(), N);
     const std::size_t last = text.find_last_not_of(' ');
-    if (last == std::string_view::npos)
-        return {};
+    if (last == std::string_view::npos) return {};
     text = text.substr(0, last + 1);
     const std::size_t first = text.find_first_not_of(' ');
     return text.substr(first);
@@ -124,8 +122,7 @@ class Line {
         const std::uint64_t size =
             value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
         char* start = editing::writeDigitsBefore(end, size);
-        if (value < 0)
-            *--start = '-';
+        if (value < 0) *--start = '-';
         putBytes(start, static_cast<std::size_t>(end - start));
     }
     // A number as the listing prints it with d decimals (Fw.d): rounded half
@@ -153,15 +150,12 @@ class Line {
             exponent < -300
                 ? value * 1e300 * POWERS_OF_TEN_DOUBLE[static_cast<std::size_t>(-exponent - 300)]
                 : value * POWERS_OF_TEN_DOUBLE[static_cast<std::size_t>(-exponent)];
-        if (mantissa >= 9.995)
-            mantissa /= 10.0, ++exponent;
-        if (mantissa < 1.0)
-            mantissa *= 10.0, --exponent;
+        if (mantissa >= 9.995) mantissa /= 10.0, ++exponent;
+        if (mantissa < 1.0) mantissa *= 10.0, --exponent;
         putFixed(mantissa, 2);
         put("E-");
         const int digits = -exponent;
-        if (digits < 10)
-            put('0');
+        if (digits < 10) put('0');
         putInteger(digits);
     }
 
@@ -212,23 +206,12 @@ void putPValue(Line& out, double p) {
 // The character HTML-escaped where it has to be.
 void putEscaped(Line& out, char c) {
     switch (c) {
-    case '&':
-        out.put("&amp;");
-        break;
-    case '<':
-        out.put("&lt;");
-        break;
-    case '>':
-        out.put("&gt;");
-        break;
-    case '"':
-        out.put("&quot;");
-        break;
-    case '\'':
-        out.put("&#39;");
-        break;
-    default:
-        out.put(c);
+    case '&': out.put("&amp;"); break;
+    case '<': out.put("&lt;"); break;
+    case '>': out.put("&gt;"); break;
+    case '"': out.put("&quot;"); break;
+    case '\'': out.put("&#39;"); break;
+    default: out.put(c);
     }
 }
 
@@ -240,8 +223,7 @@ std::size_t utf8Length(std::string_view text, std::size_t at) {
     const unsigned char lead = byte(at);
     std::size_t length = 0;
     std::uint32_t code = 0;
-    if (lead < 0x80)
-        return 1;
+    if (lead < 0x80) return 1;
     if (lead >= 0xC2 && lead <= 0xDF)
         length = 2, code = lead & 0x1Fu;
     else if (lead >= 0xE0 && lead <= 0xEF)
@@ -250,24 +232,20 @@ std::size_t utf8Length(std::string_view text, std::size_t at) {
         length = 4, code = lead & 0x07u;
     else
         return 0;
-    if (at + length > text.size())
-        return 0;
+    if (at + length > text.size()) return 0;
     for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0u) != 0x80u)
-            return 0;
+        if ((byte(at + i) & 0xC0u) != 0x80u) return 0;
         code = (code << 6) | (byte(at + i) & 0x3Fu);
     }
     const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return 0;
+    if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
     return length;
 }
 
 bool validUtf8(std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t length = utf8Length(text, at);
-        if (length == 0)
-            return false;
+        if (length == 0) return false;
         at += length;
     }
     return true;
@@ -316,8 +294,7 @@ std::string_view classAttribute(bool defined, const RowTestResult& result, std::
                                                       " class=\"p2\"",
                                                       " class=\"p2 o\"",
                                                       " class=\"x\""};
-    if (!defined)
-        return ATTRIBUTES[10];
+    if (!defined) return ATTRIBUTES[10];
     const double residual = result.residuals[cell];
     const double size = std::fabs(residual);
     const std::size_t shade =
@@ -395,8 +372,11 @@ class PageWriter {
         emit("<meta charset=\"utf-8\">");
         emit("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">");
         line_.clear();
-        line_.put("<title>PELTOVAR: ");
-        putUserText(line_, trimmed(job_.settings->title));
+        // A job without a title is named as such, as no element may be empty.
+        const std::string_view title = trimmed(job_.settings->title);
+        line_.put("<title>PELTOVAR");
+        if (!title.empty()) line_.put(": ");
+        putUserText(line_, title);
         line_.put("</title>");
         flush();
         emit("<style>");
@@ -444,7 +424,8 @@ class PageWriter {
         emit("<body>");
         line_.clear();
         line_.put("<h1>");
-        putUserText(line_, trimmed(job_.settings->title));
+        if (title.empty()) line_.put("PELTOVAR: a job without a title");
+        putUserText(line_, title);
         line_.put("</h1>");
         flush();
     }
@@ -649,14 +630,12 @@ class PageWriter {
         std::int32_t step = LABEL_STEPS[0];
         for (const std::int32_t candidate : LABEL_STEPS) {
             step = candidate;
-            if (static_cast<std::int64_t>(candidate) * height >= LABEL_SPACING)
-                break;
+            if (static_cast<std::int64_t>(candidate) * height >= LABEL_SPACING) break;
         }
         line_.clear();
         line_.put("<g class=\"ends\">");
         for (std::int32_t row = 1; row <= rows_; ++row) {
-            if (row != 1 && row % step != 0)
-                continue;
+            if (row != 1 && row % step != 0) continue;
             line_.put("<text x=\"");
             line_.putInteger(MAP_LEFT - 4);
             line_.put("\" y=\"");
@@ -664,14 +643,12 @@ class PageWriter {
             line_.put("\">");
             line_.putInteger(row);
             line_.put("</text>");
-            if (line_.size() > 900)
-                flush(), line_.clear();
+            if (line_.size() > 900) flush(), line_.clear();
             line_.put("");
         }
         line_.put("</g>");
         flush();
-        for (std::int32_t row = 1; row <= rows_; ++row)
-            writeRow(row, width, height);
+        for (std::int32_t row = 1; row <= rows_; ++row) writeRow(row, width, height);
         emit("</svg></div>");
     }
 
@@ -679,8 +656,7 @@ class PageWriter {
         std::int32_t bins[HISTOGRAM_BINS] = {};
         for (std::int32_t row = 0; row < rows_; ++row) {
             const double p = job_.pValues[row];
-            if (std::isnan(p))
-                continue;
+            if (std::isnan(p)) continue;
             int bin = static_cast<int>(p * HISTOGRAM_BINS);
             bin = bin < 0 ? 0 : bin >= HISTOGRAM_BINS ? HISTOGRAM_BINS - 1 : bin;
             ++bins[bin];
@@ -688,10 +664,8 @@ class PageWriter {
         const double flat = static_cast<double>(tested) / HISTOGRAM_BINS;
         double top = flat;
         for (const std::int32_t count : bins)
-            if (count > top)
-                top = count;
-        if (top <= 0.0)
-            top = 1.0;
+            if (count > top) top = count;
+        if (top <= 0.0) top = 1.0;
         const auto barHeight = [&](double count) {
             return static_cast<int>(std::lround(count / top * BAR_AREA));
         };
@@ -792,8 +766,7 @@ class PageWriter {
         line_.clear();
         line_.put("<thead><tr><th>Row</th><th>Chi-square</th><th>Flag</th><th>p-value</th>"
                   "<th>q_bh</th>");
-        if (job_.pSimulated != nullptr)
-            line_.put("<th>p_simulated</th>");
+        if (job_.pSimulated != nullptr) line_.put("<th>p_simulated</th>");
         for (std::int32_t j = 1; j <= columns_; ++j) {
             for (const std::string_view name : {"<th>Obs ", "<th>Exp ", "<th>Res "}) {
                 line_.put(name);
@@ -829,14 +802,9 @@ class PageWriter {
         result.putFixed(result_.chiSquare, 2);
         result.put("</td>");
         switch (result_.chiSquareFlag) {
-        case ABOVE_CRITICAL_FLAG:
-            result.put("<td class=\"fa\">!</td>");
-            break;
-        case NEAR_CRITICAL_FLAG:
-            result.put("<td class=\"fn\">*</td>");
-            break;
-        default:
-            result.put("<td></td>");
+        case ABOVE_CRITICAL_FLAG: result.put("<td class=\"fa\">!</td>"); break;
+        case NEAR_CRITICAL_FLAG: result.put("<td class=\"fn\">*</td>"); break;
+        default: result.put("<td></td>");
         }
         result.put("<td>");
         putPValue(result, job_.pValues[at]);
@@ -886,8 +854,7 @@ class PageWriter {
                 line_.put("none");
                 result.putFixed(result_.residuals[cell], 2);
             }
-            if (result_.residualFlags[cell] == RESIDUAL_FLAG)
-                result.put('#');
+            if (result_.residualFlags[cell] == RESIDUAL_FLAG) result.put('#');
             result.put("</td>");
             line_.put("</title></rect>");
         }
@@ -908,10 +875,10 @@ class PageWriter {
     Line resultRows_;
 };
 
-} // namespace
+}  // namespace
 
 void writeHtmlPage(RecordIo& io, const HtmlPageJob& job, RowTestResult& result) {
     PageWriter(io, job, result).write();
 }
 
-} // namespace peltovar
+}  // namespace peltovar

@@ -43,4 +43,4 @@ struct HtmlPageJob {
 // when not.
 void writeHtmlPage(RecordIo& io, const HtmlPageJob& job, RowTestResult& result);
 
-} // namespace peltovar
+}  // namespace peltovar

@@ -47,18 +47,15 @@ std::optional<fs::path> findBrowser() {
         std::string text = path;
         for (std::size_t at = 0; at <= text.size();) {
             std::size_t colon = text.find(':', at);
-            if (colon == std::string::npos)
-                colon = text.size();
-            if (colon > at)
-                places.emplace_back(text.substr(at, colon - at));
+            if (colon == std::string::npos) colon = text.size();
+            if (colon > at) places.emplace_back(text.substr(at, colon - at));
             at = colon + 1;
         }
     }
     places.emplace_back("/usr/lib/chromium");
     for (const char* name : {"chromium-headless-shell", "chromium"})
         for (const fs::path& place : places)
-            if (::access((place / name).c_str(), X_OK) == 0)
-                return place / name;
+            if (::access((place / name).c_str(), X_OK) == 0) return place / name;
     return std::nullopt;
 }
 
@@ -80,8 +77,7 @@ bool runBrowser(const fs::path& browser, const fs::path& work, const std::vector
                                           "--force-device-scale-factor=1",
                                           "--user-data-dir=" + profile.string()};
     // The browser's sandbox refuses to start as root.
-    if (::geteuid() == 0)
-        arguments.emplace_back("--no-sandbox");
+    if (::geteuid() == 0) arguments.emplace_back("--no-sandbox");
     arguments.insert(arguments.end(), what.begin(), what.end());
     arguments.push_back("file://" + fs::absolute(page).string());
     return runTool(arguments, output, work / "browser.err", std::chrono::minutes(2)) == 0;
@@ -101,7 +97,7 @@ struct CsvRow {
 
 std::vector<CsvRow> csvRows(const std::string& bytes, int columns) {
     std::vector<CsvRow> rows;
-    std::size_t at = bytes.find("\r\n") + 2; // after the header
+    std::size_t at = bytes.find("\r\n") + 2;  // after the header
     while (at < bytes.size()) {
         const std::size_t end = bytes.find("\r\n", at);
         const std::vector<std::string> f = fieldsOf(bytes.substr(at, end - at));
@@ -125,14 +121,12 @@ std::vector<CsvRow> csvRows(const std::string& bytes, int columns) {
 // The class a heat-map cell must have: x without a residual, none below 2,
 // n1 or p1 below 4, n2 or p2 from 4, and o besides for a flagged residual.
 std::string expectedClass(const CsvRow& row, std::size_t cell) {
-    if (!row.tested)
-        return "x";
+    if (!row.tested) return "x";
     const double r = row.residuals[cell];
     std::string shade = std::fabs(r) < 2   ? ""
                         : std::fabs(r) < 4 ? (r < 0 ? "n1" : "p1")
                                            : (r < 0 ? "n2" : "p2");
-    if (row.residualFlags[cell])
-        shade += shade.empty() ? "o" : " o";
+    if (row.residualFlags[cell]) shade += shade.empty() ? "o" : " o";
     return shade;
 }
 
@@ -148,16 +142,14 @@ std::size_t countOf(const std::string& text, const std::string& piece) {
 
 std::string between(const std::string& text, const std::string& from, const std::string& to) {
     const std::size_t start = text.find(from);
-    if (start == std::string::npos)
-        return "";
+    if (start == std::string::npos) return "";
     const std::size_t end = text.find(to, start);
     return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
 std::string attribute(const std::string& tag, const std::string& name) {
     const std::size_t at = tag.find(" " + name + "=\"");
-    if (at == std::string::npos)
-        return "";
+    if (at == std::string::npos) return "";
     const std::size_t start = at + name.size() + 3;
     return tag.substr(start, tag.find('"', start) - start);
 }
@@ -187,8 +179,7 @@ std::vector<HeatCell> heatCells(const std::string& dom) {
 
 int summaryCount(const std::string& dom, const std::string& id) {
     const std::size_t at = dom.find("id=\"" + id + "\">");
-    if (at == std::string::npos)
-        return -1;
+    if (at == std::string::npos) return -1;
     return std::atoi(dom.c_str() + at + id.size() + 6);
 }
 
@@ -199,8 +190,7 @@ const char* const LOADING[] = {
     " src=",   " srcset=", " href=", ":href=",  "url(",    "@import",        "@font-face"};
 
 std::string lowered(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
 
@@ -208,8 +198,7 @@ std::string lowered(std::string text) {
 void checkDom(const std::string& dom, const std::string& csv, int rows, int columns) {
     ASSERT_NE(std::string::npos, dom.find("<svg id=\"heatmap\"")) << "no heat map";
     const std::string lower = lowered(dom);
-    for (const char* piece : LOADING)
-        EXPECT_EQ(0u, countOf(lower, piece)) << piece;
+    for (const char* piece : LOADING) EXPECT_EQ(0u, countOf(lower, piece)) << piece;
 
     const std::string body =
         between(between(dom, "<table id=\"results\"", "</table>"), "<tbody>", "</tbody>");
@@ -264,7 +253,7 @@ struct PageJob {
     std::string name;
     std::vector<std::string> arguments;
     std::string answers;
-    std::map<std::string, std::string> files; // before the run
+    std::map<std::string, std::string> files;  // before the run
     int rows = 0;
     int columns = 0;
 };
@@ -273,8 +262,7 @@ std::vector<std::string> linesIn(const std::string& text) {
     std::vector<std::string> lines;
     for (std::size_t at = 0; at < text.size();) {
         std::size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            end = text.size();
+        if (end == std::string::npos) end = text.size();
         lines.push_back(text.substr(at, end - at));
         at = end + 1;
     }
@@ -286,12 +274,11 @@ std::vector<std::string> linesIn(const std::string& text) {
 std::vector<int> madeRow(std::uint32_t& state, const std::vector<int>& weights, int total,
                          double spread) {
     int sum = 0;
-    for (int w : weights)
-        sum += w;
+    for (int w : weights) sum += w;
     std::vector<int> row;
     for (int w : weights) {
         state = state * 1664525u + 1013904223u;
-        const double u = static_cast<double>(state >> 8) / 16777216.0 * 2.0 - 1.0; // -1 to 1
+        const double u = static_cast<double>(state >> 8) / 16777216.0 * 2.0 - 1.0;  // -1 to 1
         const double e = static_cast<double>(total) * w / sum;
         row.push_back(std::max(0, static_cast<int>(std::lround(e + u * spread * std::sqrt(e)))));
     }
@@ -329,8 +316,7 @@ PageJob largeJob(const std::string& name, int rows, const std::vector<int>& weig
 std::vector<PageJob> folderJobs() {
     std::vector<PageJob> jobs;
     for (const auto& entry : fs::directory_iterator(JOBS)) {
-        if (!fs::exists(entry.path() / "arguments"))
-            continue;
+        if (!fs::exists(entry.path() / "arguments")) continue;
         const std::vector<std::string> arguments = linesIn(fileText(entry.path() / "arguments"));
         bool page = false, csv = false;
         for (const std::string& a : arguments) {
@@ -338,13 +324,11 @@ std::vector<PageJob> folderJobs() {
             csv = csv || a.starts_with("--csv");
         }
         const fs::path after = entry.path() / "after";
-        if (!page || !fs::exists(after / "page.html"))
-            continue;
+        if (!page || !fs::exists(after / "page.html")) continue;
         PageJob job;
         job.name = entry.path().filename().string();
         job.arguments = arguments;
-        if (!csv)
-            job.arguments.insert(job.arguments.end(), {"--csv", "rows.csv"});
+        if (!csv) job.arguments.insert(job.arguments.end(), {"--csv", "rows.csv"});
         job.answers = fileText(entry.path() / "answers");
         if (fs::is_directory(entry.path() / "before"))
             for (const auto& file : fs::directory_iterator(entry.path() / "before"))
@@ -362,8 +346,7 @@ std::vector<PageJob> folderJobs() {
 
 // Runs the job in `dir`; returns the page's and the CSV file's paths.
 std::pair<fs::path, fs::path> writePage(const PageJob& job, const fs::path& dir) {
-    for (const auto& [name, bytes] : job.files)
-        writeFile(dir / name, bytes);
+    for (const auto& [name, bytes] : job.files) writeFile(dir / name, bytes);
     Launch launch;
     launch.console = Console::inputFile;
     launch.arguments = job.arguments;
@@ -371,16 +354,12 @@ std::pair<fs::path, fs::path> writePage(const PageJob& job, const fs::path& dir)
     EXPECT_EQ(0, result.exitStatus) << result.err;
     fs::path page, csv;
     for (std::size_t i = 0; i + 1 < job.arguments.size(); ++i) {
-        if (job.arguments[i] == "--html")
-            page = dir / job.arguments[i + 1];
-        if (job.arguments[i] == "--csv")
-            csv = dir / job.arguments[i + 1];
+        if (job.arguments[i] == "--html") page = dir / job.arguments[i + 1];
+        if (job.arguments[i] == "--csv") csv = dir / job.arguments[i + 1];
     }
     for (const std::string& a : job.arguments) {
-        if (a.starts_with("--html="))
-            page = dir / a.substr(7);
-        if (a.starts_with("--csv="))
-            csv = dir / a.substr(6);
+        if (a.starts_with("--html=")) page = dir / a.substr(7);
+        if (a.starts_with("--csv=")) csv = dir / a.substr(6);
     }
     return {page, csv};
 }
@@ -389,8 +368,7 @@ class BrowserTest : public ::testing::Test {
   protected:
     void SetUp() override {
         browser_ = findBrowser();
-        if (!browser_)
-            GTEST_SKIP() << "no headless Chromium (chromium-headless-shell or chromium)";
+        if (!browser_) GTEST_SKIP() << "no headless Chromium (chromium-headless-shell or chromium)";
     }
     std::string dumpDom(const fs::path& dir, const fs::path& page) {
         const fs::path dom = dir / "dom.html";
@@ -413,8 +391,7 @@ TEST_F(BrowserTest, EachJobsPageShowsItsRowsCellsAndCounts) {
 
 TEST_F(BrowserTest, LargePagesShowEveryRowAndCell) {
     std::vector<int> weights20;
-    for (int j = 1; j <= 20; ++j)
-        weights20.push_back(j + 5);
+    for (int j = 1; j <= 20; ++j) weights20.push_back(j + 5);
     for (const PageJob& job :
          {largeJob("Page 819 x 20", 819, weights20), largeJob("Page 8192 x 2", 8192, {2, 3})}) {
         SCOPED_TRACE(job.name);
@@ -433,19 +410,17 @@ class Inflater {
     explicit Inflater(const std::string& in) : in_(in) {}
 
     bool run(std::string& out) {
-        pos_ = 2; // the zlib header
+        pos_ = 2;  // the zlib header
         for (bool last = false; !last;) {
             last = bits(1) == 1;
             const int type = bits(2);
             if (type == 0) {
                 bitCount_ = 0;
-                if (pos_ + 4 > in_.size())
-                    return false;
+                if (pos_ + 4 > in_.size()) return false;
                 const std::size_t length = static_cast<unsigned char>(in_[pos_]) |
                                            static_cast<unsigned char>(in_[pos_ + 1]) << 8;
                 pos_ += 4;
-                if (pos_ + length > in_.size())
-                    return false;
+                if (pos_ + length > in_.size()) return false;
                 out.append(in_, pos_, length);
                 pos_ += length;
             } else if (type == 1 || type == 2) {
@@ -454,13 +429,11 @@ class Inflater {
                     fixedTables(literals, distances);
                 else if (!dynamicTables(literals, distances))
                     return false;
-                if (!codes(out, literals, distances))
-                    return false;
+                if (!codes(out, literals, distances)) return false;
             } else {
                 return false;
             }
-            if (failed_)
-                return false;
+            if (failed_) return false;
         }
         return true;
     }
@@ -489,12 +462,10 @@ class Inflater {
 
     static void build(Huffman& h, const std::vector<int>& lengths) {
         std::fill(h.counts.begin(), h.counts.end(), 0);
-        for (int l : lengths)
-            ++h.counts[static_cast<std::size_t>(l)];
+        for (int l : lengths) ++h.counts[static_cast<std::size_t>(l)];
         h.counts[0] = 0;
         std::vector<int> offsets(16, 0);
-        for (std::size_t l = 1; l < 16; ++l)
-            offsets[l] = offsets[l - 1] + h.counts[l - 1];
+        for (std::size_t l = 1; l < 16; ++l) offsets[l] = offsets[l - 1] + h.counts[l - 1];
         h.symbols.assign(lengths.size(), 0);
         for (std::size_t s = 0; s < lengths.size(); ++s)
             if (lengths[s] != 0)
@@ -531,8 +502,7 @@ class Inflater {
         static const int ORDER[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                       11, 4,  12, 3, 13, 2, 14, 1, 15};
         std::vector<int> lengths(19, 0);
-        for (int i = 0; i < codeCount; ++i)
-            lengths[static_cast<std::size_t>(ORDER[i])] = bits(3);
+        for (int i = 0; i < codeCount; ++i) lengths[static_cast<std::size_t>(ORDER[i])] = bits(3);
         Huffman lengthCode;
         build(lengthCode, lengths);
         std::vector<int> all;
@@ -543,8 +513,7 @@ class Inflater {
             } else {
                 int repeat = 0, value = 0;
                 if (symbol == 16) {
-                    if (all.empty())
-                        return false;
+                    if (all.empty()) return false;
                     value = all.back();
                     repeat = 3 + bits(2);
                 } else if (symbol == 17) {
@@ -555,8 +524,7 @@ class Inflater {
                 all.insert(all.end(), static_cast<std::size_t>(repeat), value);
             }
         }
-        if (failed_ || static_cast<int>(all.size()) != literalCount + distanceCount)
-            return false;
+        if (failed_ || static_cast<int>(all.size()) != literalCount + distanceCount) return false;
         build(literals, std::vector<int>(all.begin(), all.begin() + literalCount));
         build(distances, std::vector<int>(all.begin() + literalCount, all.end()));
         return true;
@@ -575,26 +543,21 @@ class Inflater {
                                                6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
         for (;;) {
             const int symbol = decode(literals);
-            if (failed_)
-                return false;
+            if (failed_) return false;
             if (symbol < 256) {
                 out += static_cast<char>(symbol);
             } else if (symbol == 256) {
                 return true;
             } else {
                 const int l = symbol - 257;
-                if (l >= 29)
-                    return false;
+                if (l >= 29) return false;
                 const int length = LENGTH_BASE[l] + bits(LENGTH_EXTRA[l]);
                 const int d = decode(distances);
-                if (d >= 30)
-                    return false;
+                if (d >= 30) return false;
                 const std::size_t distance =
                     static_cast<std::size_t>(DISTANCE_BASE[d] + bits(DISTANCE_EXTRA[d]));
-                if (distance > out.size())
-                    return false;
-                for (int i = 0; i < length; ++i)
-                    out += out[out.size() - distance];
+                if (distance > out.size()) return false;
+                for (int i = 0; i < length; ++i) out += out[out.size() - distance];
             }
         }
     }
@@ -609,7 +572,7 @@ class Inflater {
 struct Image {
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> rgb; // 3 bytes a pixel, row by row
+    std::vector<std::uint8_t> rgb;  // 3 bytes a pixel, row by row
 
     std::uint32_t at(int x, int y) const {
         const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
@@ -627,8 +590,7 @@ std::uint32_t bigEndian(const std::string& bytes, std::size_t at) {
 }
 
 std::optional<Image> decodePng(const std::string& bytes) {
-    if (bytes.size() < 8 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0)
-        return std::nullopt;
+    if (bytes.size() < 8 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return std::nullopt;
     Image image;
     int channels = 0;
     std::string data;
@@ -641,8 +603,7 @@ std::optional<Image> decodePng(const std::string& bytes) {
             const int depth = static_cast<unsigned char>(bytes[at + 16]);
             const int colour = static_cast<unsigned char>(bytes[at + 17]);
             const int interlace = static_cast<unsigned char>(bytes[at + 20]);
-            if (depth != 8 || (colour != 2 && colour != 6) || interlace != 0)
-                return std::nullopt;
+            if (depth != 8 || (colour != 2 && colour != 6) || interlace != 0) return std::nullopt;
             channels = colour == 2 ? 3 : 4;
         } else if (type == "IDAT") {
             data.append(bytes, at + 8, length);
@@ -650,12 +611,10 @@ std::optional<Image> decodePng(const std::string& bytes) {
         at += 12 + length;
     }
     std::string raw;
-    if (channels == 0 || !Inflater(data).run(raw))
-        return std::nullopt;
+    if (channels == 0 || !Inflater(data).run(raw)) return std::nullopt;
     const std::size_t stride =
         static_cast<std::size_t>(image.width) * static_cast<std::size_t>(channels);
-    if (raw.size() < (stride + 1) * static_cast<std::size_t>(image.height))
-        return std::nullopt;
+    if (raw.size() < (stride + 1) * static_cast<std::size_t>(image.height)) return std::nullopt;
     std::vector<std::uint8_t> previous(stride, 0), current(stride);
     image.rgb.reserve(static_cast<std::size_t>(image.width) *
                       static_cast<std::size_t>(image.height) * 3);
@@ -670,23 +629,16 @@ std::optional<Image> decodePng(const std::string& bytes) {
             const int d = i >= c ? previous[i - c] : 0;
             int value = x;
             switch (filter) {
-            case 1:
-                value = x + a;
-                break;
-            case 2:
-                value = x + b;
-                break;
-            case 3:
-                value = x + (a + b) / 2;
-                break;
+            case 1: value = x + a; break;
+            case 2: value = x + b; break;
+            case 3: value = x + (a + b) / 2; break;
             case 4: {
                 const int p = a + b - d, pa = std::abs(p - a), pb = std::abs(p - b),
                           pc = std::abs(p - d);
                 value = x + (pa <= pb && pa <= pc ? a : pb <= pc ? b : d);
                 break;
             }
-            default:
-                break;
+            default: break;
             }
             current[i] = static_cast<std::uint8_t>(value);
         }
@@ -701,16 +653,11 @@ std::optional<Image> decodePng(const std::string& bytes) {
 // The fill of each class of the page's heat map.
 std::uint32_t fillOf(const std::string& cls) {
     const std::string shade = cls.substr(0, cls.find(' '));
-    if (shade == "n2")
-        return 0xb2182b;
-    if (shade == "n1")
-        return 0xf4a582;
-    if (shade == "p1")
-        return 0x92c5de;
-    if (shade == "p2")
-        return 0x2166ac;
-    if (shade == "x")
-        return 0xbdbdbd;
+    if (shade == "n2") return 0xb2182b;
+    if (shade == "n1") return 0xf4a582;
+    if (shade == "p1") return 0x92c5de;
+    if (shade == "p2") return 0x2166ac;
+    if (shade == "x") return 0xbdbdbd;
     return 0xffffff;
 }
 
@@ -724,8 +671,7 @@ bool near(std::uint32_t a, std::uint32_t b) {
 
 TEST_F(BrowserTest, ScreenshotShowsTheHeatMapsColoursWhereItStands) {
     std::vector<int> weights;
-    for (int j = 1; j <= 20; ++j)
-        weights.push_back(j + 5);
+    for (int j = 1; j <= 20; ++j) weights.push_back(j + 5);
     const PageJob job = largeJob("Page 819 x 20", 819, weights);
     ScratchDir dir("shot");
     const fs::path page = writePage(job, dir.path()).first;
@@ -748,8 +694,7 @@ TEST_F(BrowserTest, ScreenshotShowsTheHeatMapsColoursWhereItStands) {
         int count = 0;
         for (int r = 0; r < rowsLooked; ++r) {
             const int y = y0 + r * HEIGHT + HEIGHT / 2;
-            if (y >= image->height)
-                break;
+            if (y >= image->height) break;
             for (int c = 0; c < 20; ++c)
                 count += near(image->at(x0 + c * WIDTH + WIDTH / 2, y),
                               fillOf(cells[static_cast<std::size_t>(r * 20 + c)].cls));
@@ -758,19 +703,16 @@ TEST_F(BrowserTest, ScreenshotShowsTheHeatMapsColoursWhereItStands) {
     };
     // The first shaded cell tells the places worth a look.
     std::size_t first = 0;
-    while (first < 160 && fillOf(cells[first].cls) == 0xffffff)
-        ++first;
+    while (first < 160 && fillOf(cells[first].cls) == 0xffffff) ++first;
     ASSERT_LT(first, 160u) << "no shaded cell among the first 8 rows";
     const int firstDx = static_cast<int>(first % 20) * WIDTH + WIDTH / 2;
     const int firstDy = static_cast<int>(first / 20) * HEIGHT + HEIGHT / 2;
     int bestX = 0, bestY = 0, best = -1;
     for (int y0 = 0; y0 + 8 * HEIGHT < image->height; ++y0)
         for (int x0 = 0; x0 + 20 * WIDTH < std::min(image->width, 400 + 20 * WIDTH); ++x0) {
-            if (!near(image->at(x0 + firstDx, y0 + firstDy), fillOf(cells[first].cls)))
-                continue;
+            if (!near(image->at(x0 + firstDx, y0 + firstDy), fillOf(cells[first].cls))) continue;
             const int m = matches(x0, y0, 8);
-            if (m > best)
-                best = m, bestX = x0, bestY = y0;
+            if (m > best) best = m, bestX = x0, bestY = y0;
         }
     const int visibleRows = std::min(819, (image->height - bestY) / HEIGHT);
     ASSERT_GE(visibleRows, 100) << "the heat map stands too low on the screen: y " << bestY;
@@ -787,5 +729,5 @@ TEST_F(BrowserTest, ScreenshotShowsTheHeatMapsColoursWhereItStands) {
         fs::copy_file(shot, copy, fs::copy_options::overwrite_existing);
 }
 
-} // namespace
-} // namespace peltovar::testing
+}  // namespace
+}  // namespace peltovar::testing

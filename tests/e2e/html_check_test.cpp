@@ -1,7 +1,8 @@
 // The pages of --html through an HTML checker (tidy -errors -q): the page of
 // every job of tests/jobs that has one, as the folder expects it, and the
 // page of a job of 20 columns with a row that cannot be tested, with
-// --simulate; none may have an error. Skipped without tidy
+// --simulate, titled and without a title; none may have an error or a
+// warning. Skipped without tidy
 // ($PELTOVAR_TIDY, else tidy on the PATH or /usr/bin/tidy).
 #include <unistd.h>
 
@@ -33,16 +34,13 @@ std::optional<fs::path> findTidy() {
         const std::string text = path;
         for (std::size_t at = 0; at <= text.size();) {
             std::size_t colon = text.find(':', at);
-            if (colon == std::string::npos)
-                colon = text.size();
+            if (colon == std::string::npos) colon = text.size();
             const fs::path candidate = fs::path(text.substr(at, colon - at)) / "tidy";
-            if (colon > at && ::access(candidate.c_str(), X_OK) == 0)
-                return candidate;
+            if (colon > at && ::access(candidate.c_str(), X_OK) == 0) return candidate;
             at = colon + 1;
         }
     }
-    if (::access("/usr/bin/tidy", X_OK) == 0)
-        return fs::path("/usr/bin/tidy");
+    if (::access("/usr/bin/tidy", X_OK) == 0) return fs::path("/usr/bin/tidy");
     return std::nullopt;
 }
 
@@ -59,16 +57,13 @@ void expectNoErrors(const fs::path& tidy, const fs::path& page, const fs::path& 
 
 TEST(HtmlCheckTest, EveryExpectedPageHasNoError) {
     const std::optional<fs::path> tidy = findTidy();
-    if (!tidy)
-        GTEST_SKIP() << "no tidy";
+    if (!tidy) GTEST_SKIP() << "no tidy";
     ScratchDir dir("tidy");
     int pages = 0;
     for (const auto& job : fs::directory_iterator(JOBS)) {
-        if (!fs::is_directory(job.path() / "after"))
-            continue;
+        if (!fs::is_directory(job.path() / "after")) continue;
         for (const auto& file : fs::directory_iterator(job.path() / "after")) {
-            if (file.path().extension() != ".html")
-                continue;
+            if (file.path().extension() != ".html") continue;
             SCOPED_TRACE(file.path().string());
             expectNoErrors(*tidy, file.path(), dir.path());
             ++pages;
@@ -77,14 +72,15 @@ TEST(HtmlCheckTest, EveryExpectedPageHasNoError) {
     EXPECT_GE(pages, 3);
 }
 
-TEST(HtmlCheckTest, PageWithSimulationAndAnUntestedRowHasNoError) {
+// A title with the characters to escape, and none at all.
+class HtmlCheckOfTitle : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(HtmlCheckOfTitle, PageWithSimulationAndAnUntestedRowHasNoError) {
     const std::optional<fs::path> tidy = findTidy();
-    if (!tidy)
-        GTEST_SKIP() << "no tidy";
+    if (!tidy) GTEST_SKIP() << "no tidy";
     ScratchDir dir("tidy");
-    std::string answers = "Twenty & <more>\n0\nout.lst\n4 20\n1\n\n";
-    for (int j = 0; j < 20; ++j)
-        answers += j ? " .05" : ".05";
+    std::string answers = std::string(GetParam()) + "\n0\nout.lst\n4 20\n1\n\n";
+    for (int j = 0; j < 20; ++j) answers += j ? " .05" : ".05";
     answers += "\n";
     for (int row = 0; row < 4; ++row) {
         for (int j = 0; j < 20; ++j)
@@ -100,5 +96,7 @@ TEST(HtmlCheckTest, PageWithSimulationAndAnUntestedRowHasNoError) {
     EXPECT_NE(std::string::npos, fileText(dir / "page.html").find("<th>p_simulated</th>"));
 }
 
-} // namespace
-} // namespace peltovar::testing
+INSTANTIATE_TEST_SUITE_P(Titles, HtmlCheckOfTitle, ::testing::Values("Twenty & <more>", ""));
+
+}  // namespace
+}  // namespace peltovar::testing
