@@ -2,7 +2,6 @@
 #include "report/html_page.h"
 
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -94,7 +93,7 @@ template <std::size_t N> std::string_view trimmed(const std::array<char, N>& fie
 // without a call, each after one test that it fits, the line growing when
 // it does not.
 class Line {
-  public:
+public:
     Line() : text_(std::make_unique_for_overwrite<char[]>(INITIAL_ROOM)), capacity_(INITIAL_ROOM) {}
 
     // Room for `bytes` more.
@@ -165,7 +164,7 @@ class Line {
 
     static constexpr std::size_t FIXED_WIDTH = 40;
 
-  private:
+private:
     static constexpr std::size_t INITIAL_ROOM = 4096;
     // Obtained without being cleared: each byte is put before it is read.
     [[gnu::noinline]] void grow(std::size_t bytes) {
@@ -313,7 +312,7 @@ struct Summary {
 };
 
 class PageWriter {
-  public:
+public:
     PageWriter(RecordIo& io, const HtmlPageJob& job, RowTestResult& result)
         : io_(io), job_(job), table_(*job.table), result_(result), columns_(job.table->columnCount),
           rows_(job.table->rowCount) {}
@@ -330,7 +329,7 @@ class PageWriter {
         emit("</html>");
     }
 
-  private:
+private:
     void emit(std::string_view text) { writeLine(io_, text); }
     void flush() {
         writeLine(io_, line_.view());

@@ -365,7 +365,7 @@ std::pair<fs::path, fs::path> writePage(const PageJob& job, const fs::path& dir)
 }
 
 class BrowserTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         browser_ = findBrowser();
         if (!browser_) GTEST_SKIP() << "no headless Chromium (chromium-headless-shell or chromium)";
@@ -406,7 +406,7 @@ TEST_F(BrowserTest, LargePagesShowEveryRowAndCell) {
 
 // Inflate (RFC 1951) of a zlib stream (RFC 1950).
 class Inflater {
-  public:
+public:
     explicit Inflater(const std::string& in) : in_(in) {}
 
     bool run(std::string& out) {
@@ -438,7 +438,7 @@ class Inflater {
         return true;
     }
 
-  private:
+private:
     struct Huffman {
         std::vector<int> counts = std::vector<int>(16, 0);
         std::vector<int> symbols;
