@@ -19,7 +19,7 @@ namespace peltovar {
 namespace {
 
 // The setting an option with a value gives the job.
-enum class Setting { none, csvFile, simulatedTables, seed };
+enum class Setting { none, csvFile, htmlFile, simulatedTables, seed };
 
 // The options, one row each. An option without a value that asks for
 // something other than the job answers at once; an option with a value gives
@@ -34,6 +34,7 @@ constexpr Option OPTIONS[] = {
     {"--help", CommandLine::Request::showHelp},
     {"--version", CommandLine::Request::showVersion},
     {"--csv", CommandLine::Request::runJob, Setting::csvFile},
+    {"--html", CommandLine::Request::runJob, Setting::htmlFile},
     {"--simulate", CommandLine::Request::runJob, Setting::simulatedTables},
     {"--seed", CommandLine::Request::runJob, Setting::seed},
 };
@@ -48,7 +49,7 @@ const Option* findOption(std::string_view argument) {
 }
 
 constexpr char USAGE[] =
-    "Usage: peltovar [--csv FILE [--simulate B [--seed N]]] [--] [FILE]...\n"
+    "Usage: peltovar [--csv FILE] [--html FILE] [--simulate B [--seed N]] [--] [FILE]...\n"
     "       peltovar --help | --version\n"
     "\n"
     "Tests every row of a table of frequencies against one distribution with a\n"
@@ -68,11 +69,15 @@ constexpr char USAGE[] =
     "              smallest expected frequency, the number of expected\n"
     "              frequencies below 5 and the effect size w, as CSV\n"
     "              (comma-separated values, one header line)\n"
+    "  --html FILE write a page to FILE for a browser, after the last row: the\n"
+    "              job, a summary, a heat map of the standardised residuals, a\n"
+    "              histogram of the p-values and the results table\n"
     "  --simulate B\n"
-    "              add to the CSV file a Monte Carlo p-value for each row, from\n"
-    "              B tables (1 to 10000000) drawn for it\n"
+    "              add to the CSV file and the page a Monte Carlo p-value for\n"
+    "              each row, from B tables (1 to 10000000) drawn for it; needs\n"
+    "              --csv or --html\n"
     "  --seed N    begin the draws of --simulate from seed N (0 to 2^64-1,\n"
-    "              default 1): the same job, B and N give the same CSV file\n"
+    "              default 1): the same job, B and N give the same files\n"
     "  --help      show this text and exit\n"
     "  --version   show the name and version and exit\n"
     "  --          end the options\n"
@@ -141,8 +146,9 @@ std::string takeValue(CommandLine& line, const Option& option, std::string_view 
     std::uint64_t number = 0;
     switch (option.setting) {
     case Setting::csvFile:
+    case Setting::htmlFile:
         if (std::string fault = fileNameFault(option.name, value); !fault.empty()) return fault;
-        line.csvFileName = value;
+        (option.setting == Setting::csvFile ? line.csvFileName : line.htmlFileName) = value;
         return "";
     case Setting::simulatedTables: {
         const std::string range = "from " + std::to_string(FEWEST_SIMULATED_TABLES) + " to " +
@@ -206,10 +212,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         if (std::string fault = takeValue(line, *option, value); !fault.empty())
             return refused(std::move(line), std::move(fault));
     }
-    // The draws go into the CSV file only, and the seed is only for the draws.
-    if (line.simulatedTables > 0 && line.csvFileName.empty())
-        return refused(std::move(line),
-                       "option '--simulate' needs option '--csv': its p-values go to the CSV file");
+    // The draws go into the CSV file and the page only, and the seed is only
+    // for the draws.
+    if (line.simulatedTables > 0 && line.csvFileName.empty() && line.htmlFileName.empty())
+        return refused(std::move(line), "option '--simulate' needs option '--csv' or '--html': "
+                                        "its p-values go to the CSV file or the page");
     if (seedGiven && line.simulatedTables == 0)
         return refused(std::move(line), "option '--seed' needs option '--simulate'");
     return line;

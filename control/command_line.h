@@ -22,6 +22,9 @@ struct CommandLine {
     // --csv FILE: the name of the CSV file, without blanks around it; empty
     // when the option is not given.
     std::string csvFileName;
+    // --html FILE: the name of the page, the same way; empty when the option
+    // is not given.
+    std::string htmlFileName;
     // --simulate B: the tables drawn for each row's Monte Carlo p-value in
     // the CSV file; 0 when the option is not given.
     std::int64_t simulatedTables = 0;
@@ -36,11 +39,11 @@ struct CommandLine {
 // is a file name. The options are read from left to right and the first one
 // that asks for something other than the job decides: --help, --version, or
 // a refusal. Refused are any other argument beginning with "-", and --csv
-// without its FILE (the next argument, whatever it begins with, or the text
-// after "--csv="), with a FILE that is blank, longer than FILE_NAME_LENGTH
+// or --html without its FILE (the next argument, whatever it begins with, or
+// the text after "--csv=" or "--html="), with a FILE that is blank, longer than FILE_NAME_LENGTH
 // characters or the name of a device (recordio/record_io.h: namesDevice);
 // --simulate without its B, a whole number from FEWEST_SIMULATED_TABLES to
-// MOST_SIMULATED_TABLES, or without --csv; --seed without its N, a whole
+// MOST_SIMULATED_TABLES, or without --csv or --html; --seed without its N, a whole
 // number from 0 to 2^64 - 1, or without --simulate; and an option with a
 // value given a second time.
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);

@@ -1,6 +1,8 @@
 // The run sequence.
 #include "control/run_job.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -32,6 +34,7 @@
 #include "recordio/record_io.h"
 #include "report/check_messages.h"
 #include "report/csv_file.h"
+#include "report/html_page.h"
 #include "report/listing_header.h"
 #include "report/results_file.h"
 #include "report/results_table.h"
@@ -116,9 +119,33 @@ double simulateRow(RecordIo& io, std::string_view csvFileName,
     return simulatedPValue(atLeast, tables);
 }
 
-// The CSV file of --csv, written once the last row has been tested, as its
-// adjusted p-values need every row: the figures across the rows first (the
-// adjustments, then the draws of --simulate, row by row from one seed), and
+// The figures across the rows that the CSV file of --csv and the page of
+// --html need, once the last row has been tested: the adjustments, then the
+// draws of --simulate, row by row from one seed. A signal during the draws
+// ends the run as a WRITE to the CSV file, or to the page without one.
+void computeRowFigures(RecordIo& io, const CommandLine& commandLine, const FrequencyTable& table,
+                       const ComparisonDistribution& distribution, double critical05,
+                       RowTestResult& result, CsvRowStorage& rows) {
+    const std::int32_t rowCount = table.rowCount;
+    adjustHolm(rows.pValues, rowCount, rows.order, rows.holm);
+    adjustBenjaminiHochberg(rows.pValues, rowCount, rows.order, rows.benjaminiHochberg);
+    if (commandLine.simulatedTables == 0) return;
+    const std::string_view drawsFor = commandLine.csvFileName.empty() ? commandLine.htmlFileName
+                                                                      : commandLine.csvFileName;
+    std::mt19937_64 engine(commandLine.seed);
+    for (std::int32_t row = 1; row <= rowCount; ++row) {
+        double& simulated = rows.simulated[row - 1];
+        simulated = NONE;
+        if (std::isnan(rows.pValues[row - 1])) continue;
+        testRow(table, distribution, critical05, row, result);
+        if (hasNegativeFrequency(result)) continue;
+        simulated = simulateRow(io, drawsFor, distribution, result, commandLine.simulatedTables,
+                                engine);
+    }
+}
+
+// The CSV file of --csv, written once the last row has been tested and its
+// figures across the rows computed, as its adjusted p-values need every row;
 // only then the file opened, created or cut, so that a run that ends before
 // (a run-time error, a signal during the draws) leaves an existing one as it
 // was; an opening that fails is a run-time error. Each of its lines is one
@@ -131,22 +158,7 @@ void writeCsvFile(RecordIo& io, const CommandLine& commandLine, const FrequencyT
                   RowTestResult& result, CsvRowStorage& rows) {
     const std::int32_t rowCount = table.rowCount;
     const std::int32_t degreesOfFreedom = table.columnCount - 1;
-    adjustHolm(rows.pValues, rowCount, rows.order, rows.holm);
-    adjustBenjaminiHochberg(rows.pValues, rowCount, rows.order, rows.benjaminiHochberg);
     const bool simulates = commandLine.simulatedTables > 0;
-    if (simulates) {
-        std::mt19937_64 engine(commandLine.seed);
-        for (std::int32_t row = 1; row <= rowCount; ++row) {
-            double& simulated = rows.simulated[row - 1];
-            simulated = NONE;
-            if (std::isnan(rows.pValues[row - 1])) continue;
-            testRow(table, distribution, critical05, row, result);
-            if (hasNegativeFrequency(result)) continue;
-            simulated = simulateRow(io, commandLine.csvFileName, distribution, result,
-                                    commandLine.simulatedTables, engine);
-        }
-    }
-
     std::string line;
     io.openUnit(CSV_UNIT, commandLine.csvFileName, OpenStatus::UNKNOWN);
     writeCsvHeader(io, table.columnCount, simulates, line);
@@ -170,6 +182,17 @@ void writeCsvFile(RecordIo& io, const CommandLine& commandLine, const FrequencyT
     }
 }
 
+// The page of --html, after the CSV file: opened, created or cut only now,
+// the way the CSV file is, and written line by line.
+void writeHtmlFile(RecordIo& io, const CommandLine& commandLine, HtmlPageJob& page,
+                   RowTestResult& result, const CsvRowStorage& rows) {
+    page.pValues = rows.pValues;
+    page.qBh = rows.benjaminiHochberg;
+    page.pSimulated = commandLine.simulatedTables > 0 ? rows.simulated : nullptr;
+    io.openUnit(HTML_UNIT, commandLine.htmlFileName, OpenStatus::UNKNOWN);
+    writeHtmlPage(io, page, result);
+}
+
 [[noreturn]] void runSteps(RecordIo& io, Platform& platform, const CommandLine& commandLine) {
     JobSettings settings;
     RunWarnings warnings;
@@ -186,11 +209,14 @@ void writeCsvFile(RecordIo& io, const CommandLine& commandLine, const FrequencyT
         warnings.rowsBeyondRowNumbers = settings.rowCount;
     }
 
-    writeListingHead(io, platform.localDateTime());
+    const LocalDateTime runTime = platform.localDateTime();
+    writeListingHead(io, runTime);
     writeJobSummary(io, settings);
 
     WorkingStorage storage;
     const bool writesCsv = !commandLine.csvFileName.empty();
+    const bool writesHtml = !commandLine.htmlFileName.empty();
+    const bool needsRowFigures = writesCsv || writesHtml;
     std::unique_ptr<CsvRowStorage> csvRows;
     FrequencyTable table;
     ComparisonDistribution distribution;
@@ -199,11 +225,16 @@ void writeCsvFile(RecordIo& io, const CommandLine& commandLine, const FrequencyT
         writeTableTooLarge(io, settings.rowCount, settings.columnCount);
         io.stopRun(TABLE_TOO_LARGE_STOP, FATAL_STOP_STATUS);
     }
-    if (writesCsv) csvRows.reset(new CsvRowStorage);
+    if (needsRowFigures) csvRows.reset(new CsvRowStorage);
     const std::int32_t degreesOfFreedom = settings.columnCount - 1;
     const double critical05 = criticalValue(ALPHA_05, degreesOfFreedom);
 
     readDistribution(io, settings, distribution);
+    // The page shows the distribution as given as well as the proportions.
+    std::array<double, MAX_CATEGORIES> givenDistribution{};
+    if (writesHtml)
+        std::copy(distribution.probabilities, distribution.probabilities + distribution.count,
+                  givenDistribution.begin());
     const DistributionVerdict verdict =
         prepareDistribution(settings.distributionKind, distribution);
     actOnDistribution(io, verdict, distribution);
@@ -220,15 +251,28 @@ void writeCsvFile(RecordIo& io, const CommandLine& commandLine, const FrequencyT
         noteRowTested(warnings, distribution, result);
         writeRowResult(io, table, result);
         writeResultsRecord(io, result);
-        if (writesCsv) {
+        if (needsRowFigures) {
             csvRows->pValues[row - 1] =
                 firstUndefinedColumn(result) == 0
                     ? chiSquareUpperTail(result.chiSquare, degreesOfFreedom)
                     : NONE;
         }
     }
+    if (needsRowFigures)
+        computeRowFigures(io, commandLine, table, distribution, critical05, result, *csvRows);
     if (writesCsv) {
         writeCsvFile(io, commandLine, table, distribution, critical05, result, *csvRows);
+    }
+    if (writesHtml) {
+        HtmlPageJob page;
+        page.settings = &settings;
+        page.runTime = runTime;
+        page.givenDistribution = givenDistribution.data();
+        page.distribution = &distribution;
+        page.table = &table;
+        page.critical05 = critical05;
+        page.critical01 = criticalValue(ALPHA_01, degreesOfFreedom);
+        writeHtmlFile(io, commandLine, page, result, *csvRows);
     }
     writeResultsTrailer(io, settings.columnCount);
     // Only a run that gets this far shows its warnings.

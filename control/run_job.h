@@ -9,7 +9,8 @@ class Platform;
 // line comes first: --help, --version or a refused option is answered without
 // opening any file (control/command_line.h). Otherwise the job runs, with the
 // arguments that are not options as the names for blank file names, and with
-// --csv FILE the CSV file (report/csv_file.h) besides everything else: 0 after
+// --csv FILE the CSV file (report/csv_file.h) and with --html FILE the page
+// (report/html_page.h) besides everything else: 0 after
 // the normal stop, 1 after a run-time error, 2 after a fatal stop of the
 // program's own checks.
 int runJob(Platform& platform);

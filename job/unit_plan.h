@@ -12,5 +12,6 @@ inline constexpr int LISTING_UNIT = 7;   // the listing file named in the dialog
 inline constexpr int DATA_UNIT = 9;      // the data file named in the dialog
 inline constexpr int RESULTS_UNIT = 10;  // "PELTOVAR.RES"
 inline constexpr int CSV_UNIT = 11;      // the CSV file of --csv FILE, opened at the first row
+inline constexpr int HTML_UNIT = 12;     // the page of --html FILE, opened after the last row
 
 }  // namespace peltovar

@@ -102,6 +102,49 @@ TEST(CommandLine, OptionsAndFileNames) {
     }
 }
 
+struct HtmlCase {
+    const char* what;
+    Texts arguments;
+    std::string htmlFileName;
+    std::string csvFileName;
+    std::string refusal;  // empty when taken
+};
+
+// --html takes its FILE as --csv does, and the two combine with --simulate
+// and --seed in any order.
+TEST(CommandLine, HtmlPage) {
+    const std::string longest(80, 'h');
+    const HtmlCase cases[] = {
+        {"--html FILE", {"a.dat", "--html", "page.html", "b.lst"}, "page.html", "", ""},
+        {"--html=FILE with blanks around it", {"--html= page.html "}, "page.html", "", ""},
+        {"the next argument is the file", {"--html", "--csv"}, "--csv", "", ""},
+        {"a name of 80 characters", {"--html", longest}, longest, "", ""},
+        {"with --csv", {"--csv=r.csv", "--html", "p.html"}, "p.html", "r.csv", ""},
+        {"--simulate with --html alone", {"--simulate", "20", "--html", "p.html"}, "p.html", "", ""},
+        {"--simulate and --seed with both", {"--seed=3", "--html=p.html", "--simulate=5", "--csv=r.csv"},
+         "p.html", "r.csv", ""},
+        {"--html without its file", {"--html"}, "", "", "option '--html' needs a file name"},
+        {"a blank file", {"--html=  "}, "", "", "option '--html' needs a file name"},
+        {"a name longer than 80 characters", {"--html", longest + "l"}, "", "",
+         "option '--html': the file name '" + longest + "l' is longer than 80 characters"},
+        {"the console", {"--html", "con.html"}, "", "",
+         "option '--html': 'con.html' names a device, not a file"},
+        {"the null device", {"--html=NUL"}, "", "", "option '--html': 'NUL' names a device, not a file"},
+        {"--html twice", {"--html", "a.html", "--html", "b.html"}, "a.html", "",
+         "option '--html' given twice"},
+        {"--seed with --html but no --simulate", {"--html", "p.html", "--seed", "1"}, "p.html", "",
+         "option '--seed' needs option '--simulate'"},
+    };
+    for (const HtmlCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CommandLine line = parseCommandLine(c.arguments);
+        EXPECT_EQ(c.refusal, line.refusal);
+        EXPECT_EQ(c.refusal.empty(), line.request == Request::runJob);
+        EXPECT_EQ(c.htmlFileName, line.htmlFileName);
+        EXPECT_EQ(c.csvFileName, line.csvFileName);
+    }
+}
+
 struct SimulationCase {
     const char* what;
     Texts arguments;
@@ -139,7 +182,7 @@ TEST(CommandLine, SimulateAndSeed) {
         {"--simulate twice", {"--csv", "r.csv", "--simulate", "5", "--simulate", "5"}, 5, 1,
          "option '--simulate' given twice"},
         {"--simulate without --csv", {"--simulate", "5", "a.dat"}, 5, 1,
-         "option '--simulate' needs option '--csv': its p-values go to the CSV file"},
+         "option '--simulate' needs option '--csv' or '--html': its p-values go to the CSV file or the page"},
         {"--seed without --simulate", {"--csv", "r.csv", "--seed", "3"}, 0, 3,
          "option '--seed' needs option '--simulate'"},
         {"--seed without its value", {"--csv", "r.csv", "--simulate", "5", "--seed"}, 5, 1,
@@ -175,7 +218,7 @@ struct AnswerCase {
 // are in tests/jobs/option-*.
 TEST(CommandLine, AnsweredBeforeTheJob) {
     const std::string usage =
-        "Usage: peltovar [--csv FILE [--simulate B [--seed N]]] [--] [FILE]...\n";
+        "Usage: peltovar [--csv FILE] [--html FILE] [--simulate B [--seed N]] [--] [FILE]...\n";
     const AnswerCase cases[] = {
         {"--help after a file name", {"table.dat", "--help", "-x"}, 0, usage, ""},
         {"--version", {"--version"}, 0, "peltovar " + std::string(settings::VERSION) + "\n", ""},

@@ -7,6 +7,7 @@
 //   RunResult r = runProgram(dir.path(), input);   the whole run, input typed at once
 //   Process p(dir.path(), launch);                 an interactive run:
 //   p.waitFor(text); p.type(bytes); p.signal(SIGINT); RunResult r = p.finish();
+//   runTool({path, args...}, out, err, limit);     another program, output to files
 #pragma once
 
 #include <sys/resource.h>
@@ -157,6 +158,14 @@ private:
 // on standard input (Console::inputFile), then standard input ended.
 RunResult runProgram(const std::filesystem::path& dir, std::string_view input,
                      Launch launch = {});
+
+// Another program of the machine (a browser, an HTML checker), not the
+// built one: `arguments` from its path on, standard input /dev/null,
+// standard output and standard error to the files named. Returns its exit
+// status, or -1 when it could not start, was ended by a signal or took
+// longer than `limit` (it is killed then).
+int runTool(const std::vector<std::string>& arguments, const std::filesystem::path& output,
+            const std::filesystem::path& errors, std::chrono::seconds limit);
 
 // Expects the run to have ended by itself, in time, with the exit status and
 // exactly these bytes on standard error, the lines of READ errors' places
