@@ -240,9 +240,9 @@ bool equalNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// Why the CSV file `name` cannot be written, or "" when nothing is found
-// against it.
-std::string csvFileFault(Platform& platform, const std::string& name) {
+// Why the file `name` of --csv or --html cannot be written, or "" when
+// nothing is found against it.
+std::string outputFileFault(Platform& platform, const std::string& name) {
     const std::size_t slash = name.find_last_of('/');
     const std::string directory = slash == std::string::npos ? "."
                                   : slash == 0               ? "/"
@@ -274,16 +274,38 @@ std::string csvFileFault(Platform& platform, const std::string& name) {
     return "";
 }
 
-}  // namespace
-
-int checkCsvFileName(Platform& platform, const std::string& name) {
-    const std::string fault = csvFileFault(platform, name);
-    if (fault.empty()) return 0;
+// One line on standard error: `what` (the CSV file, the page) `name` cannot be
+// written, for `fault`.
+int refuseOutputFile(Platform& platform, std::string_view what, const std::string& name,
+                     const std::string& fault) {
     int error = 0;
     writeAll(platform, STDERR_HANDLE,
-             "peltovar: cannot write the CSV file '" + printable(name) + "': " + fault + "\n",
+             "peltovar: cannot write " + std::string(what) + " '" + printable(name) + "': " + fault +
+                 "\n",
              error);
     return USAGE_EXIT_STATUS;
+}
+
+}  // namespace
+
+int checkOutputFileNames(Platform& platform, const CommandLine& line) {
+    if (!line.csvFileName.empty()) {
+        const std::string fault = outputFileFault(platform, line.csvFileName);
+        if (!fault.empty()) return refuseOutputFile(platform, "the CSV file", line.csvFileName, fault);
+    }
+    if (!line.htmlFileName.empty()) {
+        std::string fault = outputFileFault(platform, line.htmlFileName);
+        if (fault.empty() && !line.csvFileName.empty()) {
+            // Both files are written by every run that asks for them.
+            const FileIdentity page = platform.fileIdentity(line.htmlFileName);
+            if (equalNoCase(platform.fullPath(line.htmlFileName), platform.fullPath(line.csvFileName)) ||
+                (page.known && !page.nullDevice &&
+                 page.sameFileAs(platform.fileIdentity(line.csvFileName))))
+                fault = "it is the CSV file " + printable(line.csvFileName);
+        }
+        if (!fault.empty()) return refuseOutputFile(platform, "the page", line.htmlFileName, fault);
+    }
+    return 0;
 }
 
 int answerCommandLine(Platform& platform, const CommandLine& line) {

@@ -51,14 +51,14 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 // The platform's command-line arguments, parsed.
 CommandLine readCommandLine(Platform& platform);
 
-// Checks, before the first prompt, the CSV file of --csv as far as can be
-// done without creating or changing anything: its directory exists and may
-// be written in, and the name is not a directory, not the file or object of
-// standard input, output or error (the null device excepted), and not
-// PELTECHO.FIL or PELTOVAR.RES. Returns 0 when it passes; else one line on
-// standard error names the file and the cause, and the result is
-// USAGE_EXIT_STATUS.
-int checkCsvFileName(Platform& platform, const std::string& name);
+// Checks, before the first prompt, the CSV file of --csv and the page of
+// --html as far as can be done without creating or changing anything: the
+// directory exists and may be written in, and the name is not a directory,
+// not the file or object of standard input, output or error (the null device
+// excepted), not PELTECHO.FIL or PELTOVAR.RES, and for the page not the CSV
+// file. Returns 0 when they pass; else one line on standard error names the
+// file and the cause, and the result is USAGE_EXIT_STATUS.
+int checkOutputFileNames(Platform& platform, const CommandLine& line);
 
 // Answers a command line that does not run the job, and opens no file: the
 // usage or the name and version on standard output, exit status 0; a refused

@@ -198,9 +198,10 @@ void writeHtmlFile(RecordIo& io, const CommandLine& commandLine, HtmlPageJob& pa
     RunWarnings warnings;
     int tableUnit = 0;
 
-    // The CSV file's name is kept for it from the start, however late it is
-    // opened: no other unit of the run may destroy the file.
+    // The names of the CSV file and the page are kept for them from the start,
+    // however late they are opened: no other unit of the run may destroy them.
     if (!commandLine.csvFileName.empty()) io.reserveUnitName(CSV_UNIT, commandLine.csvFileName);
+    if (!commandLine.htmlFileName.empty()) io.reserveUnitName(HTML_UNIT, commandLine.htmlFileName);
     writeBanner(io, CONSOLE_UNIT);
     io.openUnit(ECHO_UNIT, "PELTECHO.FIL", OpenStatus::UNKNOWN);
     io.openUnit(RESULTS_UNIT, "PELTOVAR.RES", OpenStatus::UNKNOWN);
@@ -286,9 +287,7 @@ int runJobOnce(Platform& platform) {
     CommandLine commandLine = readCommandLine(platform);
     if (commandLine.request != CommandLine::Request::runJob)
         return answerCommandLine(platform, commandLine);
-    if (!commandLine.csvFileName.empty()) {
-        if (const int status = checkCsvFileName(platform, commandLine.csvFileName)) return status;
-    }
+    if (const int status = checkOutputFileNames(platform, commandLine)) return status;
     try {
         RecordIo io(platform, std::move(commandLine.fileNames));
         try {

@@ -8,6 +8,7 @@
 #include "recordio/unit_table.h"
 
 #include "recordio/error_catalogue.h"
+#include "recordio/invariant.h"
 #include "recordio/unit_input.h"
 
 namespace peltovar {
@@ -183,11 +184,15 @@ std::string UnitTable::obtainBlankName(int unit) {
 }
 
 void UnitTable::reserveName(int unit, std::string name) {
-    reservedUnit_ = unit;
-    reservedPath_ = platform_.fullPath(name);
-    reservedFile_ = platform_.fileIdentity(name);
-    if (reservedFile_.nullDevice) reservedFile_ = {};
-    reservedName_ = std::move(name);
+    KeptName* free = nullptr;
+    for (KeptName& k : kept_)
+        if (!free && (k.unit == 0 || k.unit == unit)) free = &k;
+    PELTOVAR_ASSERT(free != nullptr, "no more names are kept than the unit table holds");
+    free->unit = unit;
+    free->path = platform_.fullPath(name);
+    free->file = platform_.fileIdentity(name);
+    if (free->file.nullDevice) free->file = {};
+    free->name = std::move(name);
 }
 
 void UnitTable::openUnit(int unit, std::string name, OpenStatus status) {
@@ -295,10 +300,12 @@ void UnitTable::checkNotConnected(int unit, const std::string& name, const std::
             equalNoCase(s.entry->fullPath, path))
             runTimeError(ERR_ALREADY_CONNECTED);
     }
-    const bool reserved = reservedUnit_ != 0 && unit != reservedUnit_;
-    if (reserved && equalNoCase(lastComponent(reservedPath_), lastComponent(path)) &&
-        equalNoCase(reservedPath_, path))
-        runTimeError(ERR_ALREADY_CONNECTED);
+    auto keptForOther = [unit](const KeptName& k) { return k.unit != 0 && k.unit != unit; };
+    for (const KeptName& k : kept_) {
+        if (keptForOther(k) && equalNoCase(lastComponent(k.path), lastComponent(path)) &&
+            equalNoCase(k.path, path))
+            runTimeError(ERR_ALREADY_CONNECTED);
+    }
     if (device != Device::none) return;
     // Names the rule above cannot see through (links, a path through another
     // directory) denote one file when the system says so. Checked before the
@@ -315,10 +322,12 @@ void UnitTable::checkNotConnected(int unit, const std::string& name, const std::
         if (!s.entry || s.unitNumber == unit || s.entry->device != Device::none) continue;
         if (identity.sameFileAs(s.entry->identity)) runTimeError(ERR_ALREADY_CONNECTED);
     }
-    // The kept name's file as it was when kept, and as it is now.
-    if (reserved && (identity.sameFileAs(reservedFile_) ||
-                     identity.sameFileAs(platform_.fileIdentity(reservedName_))))
-        runTimeError(ERR_ALREADY_CONNECTED);
+    // A kept name's file as it was when kept, and as it is now.
+    for (const KeptName& k : kept_) {
+        if (keptForOther(k) && (identity.sameFileAs(k.file) ||
+                                identity.sameFileAs(platform_.fileIdentity(k.name))))
+            runTimeError(ERR_ALREADY_CONNECTED);
+    }
     if (status == OpenStatus::UNKNOWN &&
         (identity.sameFileAs(stdinFile_) || identity.sameFileAs(stdoutFile_) ||
          identity.sameFileAs(stderrFile_)))

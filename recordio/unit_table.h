@@ -213,12 +213,17 @@ private:
     FileIdentity stdinFile_;
     FileIdentity stdoutFile_;
     FileIdentity stderrFile_;
-    // The name kept for a unit not yet opened (reserveName), its full path
-    // and the file it denoted when kept; unit 0: none.
-    int reservedUnit_ = 0;
-    std::string reservedName_;
-    std::string reservedPath_;
-    FileIdentity reservedFile_;
+    // The names kept for units not yet opened (reserveName): the CSV file and
+    // the page. Each with its full path and the file it denoted when kept;
+    // unit 0: none.
+    struct KeptName {
+        int unit = 0;
+        std::string name;
+        std::string path;
+        FileIdentity file;
+    };
+    static constexpr int MAX_KEPT_NAMES = 2;
+    KeptName kept_[MAX_KEPT_NAMES];
     Slot slots_[MAX_OPEN_UNITS + 1];
     int highestSlot_ = 0;  // no slot above this has been used
     // What find gave for the units 0 to QUICK_UNITS - 1 and, last, the
