@@ -552,7 +552,7 @@ private:
         emit("<h2>Summary</h2>");
         emit("<table class=\"facts\" id=\"summary\">");
         summaryRow("rows-tested", "Rows tested", summary.tested);
-        summaryRow("rows-above", "Rows flagged ! (chi-square above the .05 critical value)",
+        summaryRow("rows-above", "Rows flagged ! (chi-square at or above the .05 critical value)",
                    summary.aboveCritical);
         summaryRow("rows-near", "Rows flagged * (chi-square just at the .05 critical value)",
                    summary.nearCritical);
@@ -758,7 +758,7 @@ private:
     void writeResults() {
         emit("<div id=\"results-page\">");
         emit("<h2>Results</h2>");
-        emit("<p>Flags: ! chi-square above the .05 critical value, * within .005 of it, "
+        emit("<p>Flags: ! chi-square at or above the .05 critical value, * within .005 of it, "
              "# a residual of 3 or more in absolute value; residual cells shaded as in the "
              "heat map.</p>");
         emit("<div class=\"wide\"><table id=\"results\">");
