@@ -1,6 +1,5 @@
 // The formatted READ statement: fields taken column by column and converted, T/TL/TR/X moves, its finish.
 #include <algorithm>
-#include <bit>
 #include <climits>
 #include <cstring>
 
@@ -51,71 +50,9 @@ struct FieldText {
     }
 };
 
-constexpr std::uint64_t everyByte(unsigned char c) { return 0x0101010101010101ULL * c; }
-
 bool endsField(char c, bool commaEnds) { return c == '\r' || c == '\n' || (commaEnds && c == ','); }
 
 }  // namespace
-
-// Looks through the first `limit` of the `available` characters at `chars`
-// for the end of a field, converting them as it goes while they stay plain;
-// returns the offset of the first CR, LF or (with `commaEnds`) comma, or
-// `limit`. For the field's `first` characters the common forms are looked
-// for first; any characters may be looked through as later ones.
-[[gnu::always_inline]] inline std::size_t FormattedRead::PlainInteger::scan(
-    const char* chars, std::size_t limit, std::size_t available, bool commaEnds, bool blankZero,
-    bool first) {
-    std::size_t k = 0;
-    if (magnitude != NOT_PLAIN) {
-        if (first) {
-            // A field's first characters: blanks (eight at a time while eight
-            // are there), a sign, digits.
-            if (std::endian::native == std::endian::little && available >= 8) {
-                // The first byte that is no blank is the first that differs from one.
-                std::uint64_t word;
-                std::memcpy(&word, chars, 8);
-                const std::uint64_t nonBlank = word ^ everyByte(' ');
-                k = std::min<std::size_t>(limit, static_cast<std::size_t>(std::countr_zero(nonBlank)) / 8);
-                if (k == 8) {
-                    while (k < limit && chars[k] == ' ') ++k;
-                }
-            } else {
-                while (k < limit && chars[k] == ' ') ++k;
-            }
-            if (k < limit && (chars[k] == '+' || chars[k] == '-')) {
-                sign = true;
-                negative = chars[k] == '-';
-                ++k;
-            }
-            for (; k < limit; ++k) {
-                const std::uint64_t digit = static_cast<unsigned char>(chars[k]) - std::uint64_t{'0'};
-                if (digit > 9U) break;
-                magnitude = magnitude * 10U + digit;
-            }
-        }
-        // Blanks among the digits, by the blank mode.
-        for (; k < limit; ++k) {
-            const auto c = static_cast<unsigned char>(chars[k]);
-            const std::uint64_t digit = c - std::uint64_t{'0'};
-            if (digit <= 9U) {
-                magnitude = magnitude * 10U + digit;
-            } else if (c == ' ' || c == '\t') {
-                if (blankZero) magnitude *= 10U;
-            } else if ((c == '+' || c == '-') && !sign && magnitude == 0) {
-                sign = true;
-                negative = c == '-';
-            } else {
-                break;
-            }
-        }
-        if (k == limit || endsField(chars[k], commaEnds)) return k;
-        magnitude = NOT_PLAIN;
-    }
-    for (; k < limit; ++k) {
-        if (endsField(chars[k], commaEnds)) return k;
-    }
-    return limit;
-}
 
 void FormattedRead::appendColumns(const char* chars, std::size_t count) {
     const auto end = static_cast<std::size_t>(inMaxColumn_) + count;
@@ -125,8 +62,7 @@ void FormattedRead::appendColumns(const char* chars, std::size_t count) {
 
 // Subtle: inlined, so that a table's cell costs one frame.
 [[gnu::always_inline]] inline std::int64_t FormattedRead::takeBufferedColumns(std::int64_t width,
-                                                                              bool commaEnds, bool& comma,
-                                                                              PlainInteger& value, bool first) {
+                                                                              bool commaEnds, bool& comma) {
     std::string_view bytes = input_.readyBytes();
     // Only asking for the bytes when none are ready can bring a new block.
     bool newBlock = false;
@@ -137,7 +73,8 @@ void FormattedRead::appendColumns(const char* chars, std::size_t count) {
     }
     const auto limit = std::min<std::size_t>(static_cast<std::size_t>(width), bytes.size());
     const char* const chars = bytes.data();
-    const std::size_t k = value.scan(chars, limit, bytes.size(), commaEnds, interpreter_.blankZero(), first);
+    std::size_t k = 0;
+    while (k < limit && !endsField(chars[k], commaEnds)) ++k;
     comma = k < limit && chars[k] == ',';
     // A comma is taken with the field; the CR or LF that ends the record is left in place.
     const std::size_t count = comma ? k + 1 : k;
@@ -164,54 +101,42 @@ void FormattedRead::appendColumns(const char* chars, std::size_t count) {
 // Subtle: the first block of columns is taken inline, so that a table's
 // cell costs one frame; the rest, when there is more, out of line.
 [[gnu::always_inline]] inline std::int64_t FormattedRead::takeColumns(std::int64_t width, bool commaEnds,
-                                                                      bool& comma, PlainInteger& value) {
+                                                                      bool& comma) {
     comma = false;
     if (width <= 0) return 0;
-    // Subtle: what the rest gives is passed through copies, so that the
-    // caller's own stay in registers.
-    auto onward = [&](std::int64_t rest) {
-        PlainInteger carried = value;
-        bool ended = false;
-        const std::int64_t more = takeColumnsOnward(rest, commaEnds, ended, carried);
-        value = carried;
-        comma = ended;
-        return more;
-    };
-    if (inColumn_ < inMaxColumn_ || inRecordEnded_) return onward(width);
-    const std::int64_t n = takeBufferedColumns(width, commaEnds, comma, value, true);
+    if (inColumn_ < inMaxColumn_ || inRecordEnded_) return takeColumnsOnward(width, commaEnds, comma);
+    const std::int64_t n = takeBufferedColumns(width, commaEnds, comma);
     if (n == width || comma || inRecordEnded_) return n;
-    return n + onward(width - n);
+    return n + takeColumnsOnward(width - n, commaEnds, comma);
 }
 
-std::int64_t FormattedRead::takeColumnsOnward(std::int64_t width, bool commaEnds, bool& comma,
-                                              PlainInteger& value) {
+std::int64_t FormattedRead::takeColumnsOnward(std::int64_t width, bool commaEnds, bool& comma) {
     std::int64_t n = 0;
     if (inColumn_ < inMaxColumn_) {
         // The columns read already, as a move left has left them; no CR or LF is among them.
         const auto limit = static_cast<std::size_t>(std::min(width, inMaxColumn_ - inColumn_));
         const char* const chars = inRecord_.data() + inColumn_;
-        const std::size_t k = value.scan(chars, limit, limit, commaEnds, interpreter_.blankZero(), false);
+        std::size_t k = 0;
+        while (k < limit && !endsField(chars[k], commaEnds)) ++k;
         comma = k < limit;
         inColumn_ += static_cast<std::int64_t>(comma ? k + 1 : k);
         n = static_cast<std::int64_t>(k);
         if (comma) return n;
     }
     while (n < width && !inRecordEnded_) {
-        n += takeBufferedColumns(width - n, commaEnds, comma, value, false);
+        n += takeBufferedColumns(width - n, commaEnds, comma);
         if (comma) break;
     }
     return n;
 }
 
-[[gnu::always_inline]] inline std::int64_t FormattedRead::takeNumericField(std::int64_t width,
-                                                                           PlainInteger& value) {
+[[gnu::always_inline]] inline std::int64_t FormattedRead::takeNumericField(std::int64_t width) {
     bool comma = false;
-    const std::int64_t n = takeColumns(width, true, comma, value);
+    const std::int64_t n = takeColumns(width, true, comma);
     if (comma && positionedMode_) {
         if (rereadFromFile_) runTimeError(ERR_COMMA_AFTER_LEFT_MOVE);
         // The comma ends the text; the field's other characters are consumed.
-        PlainInteger rest;
-        takeColumns(width - n - 1, false, comma, rest);
+        takeColumns(width - n - 1, false, comma);
     }
     return n;
 }
@@ -219,25 +144,42 @@ std::int64_t FormattedRead::takeColumnsOnward(std::int64_t width, bool commaEnds
 [[gnu::always_inline]] inline void FormattedRead::readIntegerField(std::int32_t width, std::int32_t size,
                                                                    char* element) {
     const std::int64_t from = inColumn_;
-    PlainInteger value;
-    const std::int64_t n = takeNumericField(width, value);
-    // A text of blanks and digits, with a sign before its first digit, gives
-    // the value its kept characters would give: leading zeros, and blanks
-    // before anything was kept, carry nothing either way. A value too large
-    // is left to the conversion of the kept text, with its error.
-    if (n <= PLAIN_TEXT_LIMIT && value.magnitude <= 2147483647U) {
-        const auto v = static_cast<std::int32_t>(value.magnitude);
-        storeIntegerElement(value.negative ? -v : v, size, element);
-        return;
+    const std::int64_t n = takeNumericField(width);
+    const char* const chars = inRecord_.data() + from;
+    const bool blankZero = interpreter_.blankZero();
+    if (n <= PLAIN_TEXT_LIMIT) {
+        // Most fields are blanks and digits, with a sign before the first
+        // digit: they give the value their kept characters would give
+        // (leading zeros, and blanks before anything was kept, carry nothing
+        // either way), converted as they are looked through. A value too
+        // large, and any other text, is left to the conversion of the kept text.
+        std::uint64_t magnitude = 0;
+        bool sign = false;
+        bool negative = false;
+        std::int64_t k = 0;
+        for (; k < n; ++k) {
+            const auto c = static_cast<unsigned char>(chars[k]);
+            const std::uint64_t digit = c - std::uint64_t{'0'};
+            if (digit <= 9U) {
+                magnitude = magnitude * 10U + digit;
+            } else if (c == ' ' || c == '\t') {
+                if (blankZero) magnitude *= 10U;
+            } else if ((c == '+' || c == '-') && !sign && magnitude == 0) {
+                sign = true;
+                negative = c == '-';
+            } else {
+                break;
+            }
+        }
+        if (k == n && magnitude <= 2147483647U) {
+            const auto v = static_cast<std::int32_t>(magnitude);
+            storeIntegerElement(negative ? -v : v, size, element);
+            return;
+        }
     }
-    convertIntegerText(inRecord_.data() + from, n, interpreter_.blankZero(), size, element);
-}
-
-void FormattedRead::convertIntegerText(const char* chars, std::int64_t count, bool blankZero,
-                                        std::int32_t size, char* element) {
     FieldText field;
     field.blankZero = blankZero;
-    field.keepAll(chars, count);
+    field.keepAll(chars, n);
     const char* const text = field.text;
     const std::int64_t length = field.length;
     if (field.tooLong) {
@@ -303,8 +245,7 @@ void FormattedRead::tabPlace(std::int64_t position) {
     }
     inColumn_ = inMaxColumn_;
     bool comma = false;
-    PlainInteger ignored;
-    takeColumns(target - inColumn_, false, comma, ignored);
+    takeColumns(target - inColumn_, false, comma);
 }
 
 void FormattedRead::begin(FormatProgram program, std::span<const ItemDescriptor> items) {
@@ -321,60 +262,15 @@ void FormattedRead::begin(FormatProgram program, std::span<const ItemDescriptor>
     for (const ItemDescriptor& item : items) {
         char* const first = static_cast<char*>(item.address);
         const std::int64_t step = item.step();
-        if (item.type == ElementType::integer && item.elementSize == 4)
-            readIntegerRuns(item, first, step);
-        else
-            for (std::int32_t i = 0; i < item.count; ++i) readElement(item, first + i * step);
-    }
-}
-
-void FormattedRead::readIntegerRuns(const ItemDescriptor& item, char* first, std::int64_t step) {
-    for (std::int64_t i = 0; i < item.count;) {
-        fieldFrom_ = -1;
-        const DataDescriptor* const d = interpreter_.next(*this);
-        // The descriptor's further passes go to the elements that follow, with
-        // no control instruction between them; a field in another form, and
-        // any other descriptor's, is read on its own.
-        const bool run = d != nullptr && d->code == EDIT_I && d->w > 0 &&
-                         d->w <= PLAIN_TEXT_LIMIT && !inMovePending_ && !positionedMode_;
-        const std::int64_t end = i + 1 + (run ? interpreter_.takePasses(item.count - i - 1) : 0);
-        while (i < end) {
-            if (run) i += takePlainFields(d->w, first + i * step, step, end - i);
-            if (i < end) readElementBy(item, first + i++ * step, d);
+        for (std::int64_t i = 0; i < item.count;) {
+            fieldFrom_ = -1;
+            // The descriptor, and the further passes it makes with no control
+            // instruction between them, for the elements that follow.
+            std::int64_t run = 1;
+            const DataDescriptor* const d = interpreter_.next(*this, item.count - i, run);
+            for (const std::int64_t end = i + run; i < end; ++i) readElementBy(item, first + i * step, d);
         }
     }
-}
-
-std::int64_t FormattedRead::takePlainFields(std::int32_t width, char* element, std::int64_t step,
-                                            std::int64_t count) {
-    if (inColumn_ != inMaxColumn_ || inRecordEnded_) return 0;
-    const std::string_view bytes = input_.readyBytes();
-    const auto w = static_cast<std::size_t>(width);
-    const auto column = static_cast<std::size_t>(inMaxColumn_);
-    // As many fields as the buffer and the record's storage hold whole.
-    const std::size_t room = inRecord_.size() > column ? inRecord_.size() - column : 0;
-    const std::int64_t most =
-        std::min(count, static_cast<std::int64_t>(std::min(bytes.size(), room) / w));
-    const char* const chars = bytes.data();
-    const bool blankZero = interpreter_.blankZero();
-    std::int64_t n = 0;
-    for (; n < most; ++n, element += step) {
-        const std::size_t at = static_cast<std::size_t>(n) * w;
-        PlainInteger value;
-        const std::size_t k = value.scan(chars + at, w, bytes.size() - at, true, blankZero, true);
-        if (k < w || value.magnitude > 2147483647U) break;
-        const auto v = static_cast<std::int32_t>(value.magnitude);
-        const std::int32_t stored = value.negative ? -v : v;
-        std::memcpy(element, &stored, 4);
-    }
-    if (n == 0) return 0;
-    const std::size_t taken = static_cast<std::size_t>(n) * w;
-    std::memcpy(inRecord_.data() + column, chars, taken);
-    inMaxColumn_ += static_cast<std::int64_t>(taken);
-    inColumn_ = inMaxColumn_;
-    fieldFrom_ = inMaxColumn_ - width;
-    input_.takeBuffered(taken);
-    return n;
 }
 
 ReadEnd FormattedRead::end() {
@@ -439,8 +335,7 @@ void FormattedRead::editElement(const ItemDescriptor& item, char* element, const
     auto takeRaw = [&](std::int64_t width, char* out, std::int64_t limit) -> std::int64_t {
         const std::int64_t from = inColumn_;
         bool comma = false;
-        PlainInteger ignored;
-        const std::int64_t n = takeColumns(width, false, comma, ignored);
+        const std::int64_t n = takeColumns(width, false, comma);
         const std::int64_t kept = std::min(n, limit);
         if (kept > 0) std::memcpy(out, inRecord_.data() + from, static_cast<std::size_t>(kept));
         return n;
@@ -452,8 +347,7 @@ void FormattedRead::editElement(const ItemDescriptor& item, char* element, const
         field.blankZero = blankZero;
         field.keepLast = keepLast;
         const std::int64_t from = inColumn_;
-        PlainInteger ignored;
-        const std::int64_t n = takeNumericField(width, ignored);
+        const std::int64_t n = takeNumericField(width);
         field.keepAll(inRecord_.data() + from, n);
     };
     const char* const text = field.text;
