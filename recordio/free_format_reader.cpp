@@ -97,19 +97,9 @@ std::int32_t FreeFormatReader::scanValues(const ItemDescriptor& item, char* elem
                 const char* q = p;
                 while (q < end && (*q == ' ' || *q == TAB)) ++q;
                 const char* const start = q;
-                bool negative = false;
-                if (q < end && (*q == '+' || *q == '-')) {
-                    negative = *q == '-';
-                    ++q;
-                }
+                if (q < end && (*q == '+' || *q == '-')) ++q;
                 const char* const digits = q;
-                // Wraps for long runs of digits; used only for runs short enough not to.
-                std::uint32_t magnitude = 0;
-                for (; q < end; ++q) {
-                    const auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(*q) - '0');
-                    if (digit > 9U) break;
-                    magnitude = magnitude * 10U + digit;
-                }
+                while (q < end && static_cast<unsigned>(static_cast<unsigned char>(*q) - '0') <= 9U) ++q;
                 const char ender = q < end ? PLAIN_VALUE_END[static_cast<unsigned char>(*q)] : '\0';
                 const std::ptrdiff_t length = q - start;
                 if (ender == '\0' || length == 0 || length > VALUE_TEXT_SIZE) {
@@ -130,9 +120,8 @@ std::int32_t FreeFormatReader::scanValues(const ItemDescriptor& item, char* elem
                 recordDone_ = lineEnd;
                 const auto digitCount = static_cast<std::size_t>(q - digits);
                 if (wordIntegers && digitCount - 1 < 9) {
-                    // The value is at hand and fits: nothing is left that could fail.
-                    const auto value = static_cast<std::int32_t>(magnitude);
-                    storeBytes(element, negative ? -value : value);
+                    // The value fits: nothing is left that could fail.
+                    storeBytes(element, convertInteger(start, static_cast<std::size_t>(length), false).value);
                     ++taken;
                     element += stride;
                 } else {
@@ -267,7 +256,7 @@ std::int32_t FreeFormatReader::scanValues(const ItemDescriptor& item, char* elem
                 take();
                 if (repeatSeen) source_->raise(ERR_MULTIPLE_REPEAT);
                 const IntegerConversion repeat =
-                    parseIntegerText(valueText_, static_cast<std::size_t>(valueLength_));
+                    convertInteger(valueText_, static_cast<std::size_t>(valueLength_), false);
                 if (repeat.error != 0) source_->raise(repeat.error);
                 if (repeat.value < 1 || repeat.value > MAX_REPEAT) source_->raise(ERR_REPEAT_NOT_POSITIVE);
                 repeatLeft_ = static_cast<std::uint16_t>(repeat.value - 1);
@@ -360,7 +349,7 @@ void FreeFormatReader::storeValue(const ItemDescriptor& item, char* element) {
 void FreeFormatReader::storeInteger(const ItemDescriptor& item, char* element) {
     if (scanState_ != ScanState::plain) source_->raise(ERR_INVALID_NUMBER);
     const IntegerConversion conversion =
-        parseIntegerText(valueText_, static_cast<std::size_t>(valueLength_));
+        convertInteger(valueText_, static_cast<std::size_t>(valueLength_), false);
     if (conversion.error != 0) source_->raise(conversion.error);
     storeIntegerValue(item, element, conversion.value);
 }

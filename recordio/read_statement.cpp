@@ -12,44 +12,6 @@ namespace peltovar {
 
 namespace {
 
-constexpr int FIELD_TEXT_SIZE = 260;
-// I field texts up to this length are converted as they are looked through:
-// eighteen digits fit 64 bits.
-constexpr std::int64_t PLAIN_TEXT_LIMIT = 18;
-
-// The numeric text of a field: blanks by the blank mode (as zeros except
-// directly after a kept D or E), the first "0" dropped.
-struct FieldText {
-    char text[FIELD_TEXT_SIZE];
-    std::int64_t length = 0;
-    // More characters came than the area holds.
-    bool tooLong = false;
-    bool blankZero = false;
-    // A text longer than the area keeps its rightmost characters (Z).
-    bool keepLast = false;
-    bool lastKeptExponent = false;
-
-    void keep(int c) {
-        if (c == ' ' || c == '\t') {
-            if (!blankZero || lastKeptExponent) return;
-            c = '0';
-        }
-        if (c == '0' && length == 0) return;
-        if (length < FIELD_TEXT_SIZE) {
-            text[length++] = static_cast<char>(c);
-        } else if (keepLast) {
-            std::memmove(text, text + 1, FIELD_TEXT_SIZE - 1);
-            text[FIELD_TEXT_SIZE - 1] = static_cast<char>(c);
-        } else {
-            tooLong = true;
-        }
-        lastKeptExponent = c == 'D' || c == 'd' || c == 'E' || c == 'e';
-    }
-    void keepAll(const char* chars, std::int64_t count) {
-        for (std::int64_t k = 0; k < count; ++k) keep(static_cast<unsigned char>(chars[k]));
-    }
-};
-
 bool endsField(char c, bool commaEnds) { return c == '\r' || c == '\n' || (commaEnds && c == ','); }
 
 }  // namespace
@@ -145,53 +107,8 @@ std::int64_t FormattedRead::takeColumnsOnward(std::int64_t width, bool commaEnds
                                                                    char* element) {
     const std::int64_t from = inColumn_;
     const std::int64_t n = takeNumericField(width);
-    const char* const chars = inRecord_.data() + from;
-    const bool blankZero = interpreter_.blankZero();
-    if (n <= PLAIN_TEXT_LIMIT) {
-        // Most fields are blanks and digits, with a sign before the first
-        // digit: they give the value their kept characters would give
-        // (leading zeros, and blanks before anything was kept, carry nothing
-        // either way), converted as they are looked through. A value too
-        // large, and any other text, is left to the conversion of the kept text.
-        std::uint64_t magnitude = 0;
-        bool sign = false;
-        bool negative = false;
-        std::int64_t k = 0;
-        for (; k < n; ++k) {
-            const auto c = static_cast<unsigned char>(chars[k]);
-            const std::uint64_t digit = c - std::uint64_t{'0'};
-            if (digit <= 9U) {
-                magnitude = magnitude * 10U + digit;
-            } else if (c == ' ' || c == '\t') {
-                if (blankZero) magnitude *= 10U;
-            } else if ((c == '+' || c == '-') && !sign && magnitude == 0) {
-                sign = true;
-                negative = c == '-';
-            } else {
-                break;
-            }
-        }
-        if (k == n && magnitude <= 2147483647U) {
-            const auto v = static_cast<std::int32_t>(magnitude);
-            storeIntegerElement(negative ? -v : v, size, element);
-            return;
-        }
-    }
-    FieldText field;
-    field.blankZero = blankZero;
-    field.keepAll(chars, n);
-    const char* const text = field.text;
-    const std::int64_t length = field.length;
-    if (field.tooLong) {
-        // Only the digits and sign of an over-long text decide its error.
-        bool digits = true;
-        for (std::int64_t i = 0; i < length; ++i) {
-            const char c = text[i];
-            if (!(c >= '0' && c <= '9') && !(i == 0 && (c == '+' || c == '-'))) digits = false;
-        }
-        runTimeError(digits ? ERR_INTEGER_OVERFLOW : ERR_INVALID_INTEGER);
-    }
-    const IntegerConversion r = parseIntegerText(text, static_cast<std::size_t>(length));
+    const IntegerConversion r = convertInteger(inRecord_.data() + from, static_cast<std::size_t>(n),
+                                               interpreter_.blankZero());
     if (r.error) runTimeError(r.error);
     storeIntegerElement(r.value, size, element);
 }
