@@ -97,9 +97,20 @@ std::int32_t FreeFormatReader::scanValues(const ItemDescriptor& item, char* elem
                 const char* q = p;
                 while (q < end && (*q == ' ' || *q == TAB)) ++q;
                 const char* const start = q;
-                if (q < end && (*q == '+' || *q == '-')) ++q;
+                bool negative = false;
+                if (q < end && (*q == '+' || *q == '-')) {
+                    negative = *q == '-';
+                    ++q;
+                }
                 const char* const digits = q;
-                while (q < end && static_cast<unsigned>(static_cast<unsigned char>(*q) - '0') <= 9U) ++q;
+                // Up to nine digits are converted as they are looked through;
+                // the magnitude of a longer run is not used.
+                std::uint32_t magnitude = 0;
+                for (; q < end; ++q) {
+                    const auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(*q) - '0');
+                    if (digit > 9U) break;
+                    magnitude = magnitude * 10U + digit;
+                }
                 const char ender = q < end ? PLAIN_VALUE_END[static_cast<unsigned char>(*q)] : '\0';
                 const std::ptrdiff_t length = q - start;
                 if (ender == '\0' || length == 0 || length > VALUE_TEXT_SIZE) {
@@ -121,7 +132,8 @@ std::int32_t FreeFormatReader::scanValues(const ItemDescriptor& item, char* elem
                 const auto digitCount = static_cast<std::size_t>(q - digits);
                 if (wordIntegers && digitCount - 1 < 9) {
                     // The value fits: nothing is left that could fail.
-                    storeBytes(element, convertInteger(start, static_cast<std::size_t>(length), false).value);
+                    const auto value = static_cast<std::int32_t>(magnitude);
+                    storeBytes(element, negative ? -value : value);
                     ++taken;
                     element += stride;
                 } else {
