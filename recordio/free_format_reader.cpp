@@ -303,7 +303,7 @@ std::int32_t FreeFormatReader::scanValues(const ItemDescriptor& item, char* elem
     }
 }
 
-void FreeFormatReader::transferItems(std::span<const ItemDescriptor> items) {
+void FreeFormatReader::transfer(std::span<const ItemDescriptor> items) {
     for (const ItemDescriptor& item : items) {
         if (item.count <= 0) continue;
         // From one element to the next (a complex element is two components).

@@ -38,15 +38,7 @@ public:
     }
     // Reads values into the elements of `items`, in order. Items with a count
     // of 0 or less are passed over; after a slash no element takes a value.
-    void transfer(std::span<const ItemDescriptor> items) {
-        if (items.size() == 1 && items.front().count == 1) {
-            // One element, as the cells of a table row are passed.
-            if (separator_ == '/' && repeatLeft_ == 0) return;
-            scanValues(items.front(), static_cast<char*>(items.front().address), 0, 1);
-        } else {
-            transferItems(items);
-        }
-    }
+    void transfer(std::span<const ItemDescriptor> items);
     // The end of the list: the rest of the last record touched is skipped,
     // unless the last value ended at that record's end (already skipped).
     void end() {
@@ -60,7 +52,6 @@ public:
     }
 
 private:
-    void transferItems(std::span<const ItemDescriptor> items);
     // Values (or nulls, or the next of a repeat) into up to `count` elements
     // of `item`, from `element` on, `stride` bytes apart, scanned in the
     // source's buffered bytes where it has them (else byte by byte), and

@@ -23,7 +23,7 @@ void FormattedRead::appendColumns(const char* chars, std::size_t count) {
 }
 
 // Subtle: inlined, so that a table's cell costs one frame.
-[[gnu::always_inline]] inline std::int64_t FormattedRead::takeBufferedColumns(std::int64_t width,
+[[gnu::always_inline]] inline std::int64_t FormattedRead::readBufferedColumns(std::int64_t width,
                                                                               bool commaEnds, bool& comma) {
     std::string_view bytes = input_.readyBytes();
     // Only asking for the bytes when none are ready can bring a new block.
@@ -62,17 +62,17 @@ void FormattedRead::appendColumns(const char* chars, std::size_t count) {
 
 // Subtle: the first block of columns is taken inline, so that a table's
 // cell costs one frame; the rest, when there is more, out of line.
-[[gnu::always_inline]] inline std::int64_t FormattedRead::takeColumns(std::int64_t width, bool commaEnds,
+[[gnu::always_inline]] inline std::int64_t FormattedRead::readColumns(std::int64_t width, bool commaEnds,
                                                                       bool& comma) {
     comma = false;
     if (width <= 0) return 0;
-    if (inColumn_ < inMaxColumn_ || inRecordEnded_) return takeColumnsOnward(width, commaEnds, comma);
-    const std::int64_t n = takeBufferedColumns(width, commaEnds, comma);
+    if (inColumn_ < inMaxColumn_ || inRecordEnded_) return readColumnsOnward(width, commaEnds, comma);
+    const std::int64_t n = readBufferedColumns(width, commaEnds, comma);
     if (n == width || comma || inRecordEnded_) return n;
-    return n + takeColumnsOnward(width - n, commaEnds, comma);
+    return n + readColumnsOnward(width - n, commaEnds, comma);
 }
 
-std::int64_t FormattedRead::takeColumnsOnward(std::int64_t width, bool commaEnds, bool& comma) {
+std::int64_t FormattedRead::readColumnsOnward(std::int64_t width, bool commaEnds, bool& comma) {
     std::int64_t n = 0;
     if (inColumn_ < inMaxColumn_) {
         // The columns read already, as a move left has left them; no CR or LF is among them.
@@ -86,19 +86,19 @@ std::int64_t FormattedRead::takeColumnsOnward(std::int64_t width, bool commaEnds
         if (comma) return n;
     }
     while (n < width && !inRecordEnded_) {
-        n += takeBufferedColumns(width - n, commaEnds, comma);
+        n += readBufferedColumns(width - n, commaEnds, comma);
         if (comma) break;
     }
     return n;
 }
 
-[[gnu::always_inline]] inline std::int64_t FormattedRead::takeNumericField(std::int64_t width) {
+[[gnu::always_inline]] inline std::int64_t FormattedRead::readNumericField(std::int64_t width) {
     bool comma = false;
-    const std::int64_t n = takeColumns(width, true, comma);
+    const std::int64_t n = readColumns(width, true, comma);
     if (comma && positionedMode_) {
         if (rereadFromFile_) runTimeError(ERR_COMMA_AFTER_LEFT_MOVE);
         // The comma ends the text; the field's other characters are consumed.
-        takeColumns(width - n - 1, false, comma);
+        readColumns(width - n - 1, false, comma);
     }
     return n;
 }
@@ -106,7 +106,7 @@ std::int64_t FormattedRead::takeColumnsOnward(std::int64_t width, bool commaEnds
 [[gnu::always_inline]] inline void FormattedRead::readIntegerField(std::int32_t width, std::int32_t size,
                                                                    char* element) {
     const std::int64_t from = inColumn_;
-    const std::int64_t n = takeNumericField(width);
+    const std::int64_t n = readNumericField(width);
     const IntegerConversion r = convertInteger(inRecord_.data() + from, static_cast<std::size_t>(n),
                                                interpreter_.blankZero());
     if (r.error) runTimeError(r.error);
@@ -151,7 +151,7 @@ void FormattedRead::tabPlace(std::int64_t position) {
     inMovePending_ = true;
 }
 
-// Subtle: kept out of line, so that readElement stays small.
+// Subtle: kept out of line, so that readElementBy stays small.
 [[gnu::noinline]] void FormattedRead::carryOutMove() {
     inMovePending_ = false;
     std::int64_t target = inTarget_;
@@ -162,7 +162,7 @@ void FormattedRead::tabPlace(std::int64_t position) {
     }
     inColumn_ = inMaxColumn_;
     bool comma = false;
-    takeColumns(target - inColumn_, false, comma);
+    readColumns(target - inColumn_, false, comma);
 }
 
 void FormattedRead::begin(FormatProgram program, std::span<const ItemDescriptor> items) {
@@ -173,9 +173,7 @@ void FormattedRead::begin(FormatProgram program, std::span<const ItemDescriptor>
     transfer(items);
 }
 
-// Subtle: kept out of line, so that transfer passes a single
-// element on without a frame of its own.
-[[gnu::noinline]] void FormattedRead::readItems(std::span<const ItemDescriptor> items) {
+void FormattedRead::transfer(std::span<const ItemDescriptor> items) {
     for (const ItemDescriptor& item : items) {
         char* const first = static_cast<char*>(item.address);
         const std::int64_t step = item.step();
@@ -238,11 +236,6 @@ inline void FormattedRead::storeIntegerElement(std::int32_t value, std::int32_t 
     editElement(item, element, d, d.code);
 }
 
-void FormattedRead::readElement(const ItemDescriptor& item, char* element) {
-    fieldFrom_ = -1;
-    readElementBy(item, element, interpreter_.next(*this));
-}
-
 void FormattedRead::editElement(const ItemDescriptor& item, char* element, const DataDescriptor& d,
                                  std::uint8_t code) {
     const std::int32_t size = item.elementSize;
@@ -252,7 +245,7 @@ void FormattedRead::editElement(const ItemDescriptor& item, char* element, const
     auto takeRaw = [&](std::int64_t width, char* out, std::int64_t limit) -> std::int64_t {
         const std::int64_t from = inColumn_;
         bool comma = false;
-        const std::int64_t n = takeColumns(width, false, comma);
+        const std::int64_t n = readColumns(width, false, comma);
         const std::int64_t kept = std::min(n, limit);
         if (kept > 0) std::memcpy(out, inRecord_.data() + from, static_cast<std::size_t>(kept));
         return n;
@@ -264,7 +257,7 @@ void FormattedRead::editElement(const ItemDescriptor& item, char* element, const
         field.blankZero = blankZero;
         field.keepLast = keepLast;
         const std::int64_t from = inColumn_;
-        const std::int64_t n = takeNumericField(width);
+        const std::int64_t n = readNumericField(width);
         field.keepAll(inRecord_.data() + from, n);
     };
     const char* const text = field.text;

@@ -57,14 +57,8 @@ public:
 
     // The statement begins with the format and its first items.
     void begin(FormatProgram program, std::span<const ItemDescriptor> items);
-    void transfer(std::span<const ItemDescriptor> items) {
-        if (items.size() == 1 && items.front().count == 1) {
-            // One element, as the cells of a table row are passed.
-            readElement(items.front(), static_cast<char*>(items.front().address));
-        } else {
-            readItems(items);
-        }
-    }
+    // Each item's elements, a run of passes of one descriptor at a time.
+    void transfer(std::span<const ItemDescriptor> items);
     // The final scan, and the record left as the format says.
     ReadEnd end();
 
@@ -86,21 +80,20 @@ private:
     // Takes up to `width` columns from the current one: those read already,
     // then the unit's buffered bytes, refilled as they run out. Stops before
     // the record's end and, with `commaEnds`, after a comma (`comma` tells).
-    // The columns taken stand in inRecord_ from the column where they began,
-    // and `value` has been given them; returns how many there are without
-    // the comma.
-    std::int64_t takeColumns(std::int64_t width, bool commaEnds, bool& comma);
-    // takeColumns from its second block on, or when columns read already
+    // The columns taken stand in inRecord_ from the column where they began;
+    // returns how many there are without the comma.
+    std::int64_t readColumns(std::int64_t width, bool commaEnds, bool& comma);
+    // readColumns from its second block on, or when columns read already
     // come first or the record has ended.
-    std::int64_t takeColumnsOnward(std::int64_t width, bool commaEnds, bool& comma);
-    // One block of takeColumns: those of the columns the unit's buffer holds.
-    std::int64_t takeBufferedColumns(std::int64_t width, bool commaEnds, bool& comma);
+    std::int64_t readColumnsOnward(std::int64_t width, bool commaEnds, bool& comma);
+    // One block of readColumns: those of the columns the unit's buffer holds.
+    std::int64_t readBufferedColumns(std::int64_t width, bool commaEnds, bool& comma);
     // Adds `count` characters to the record after its last column read.
     void appendColumns(const char* chars, std::size_t count);
     // The characters of a numeric field: a comma ends it; in positioned mode
     // the rest of its width is taken after the comma. Returns how many there
-    // are before the comma, as takeColumns.
-    std::int64_t takeNumericField(std::int64_t width);
+    // are before the comma, as readColumns.
+    std::int64_t readNumericField(std::int64_t width);
     // I editing: the field's text, converted and stored by the characters
     // it keeps (F6101, F6100, F6302, F6303 for a text that is no valid
     // integer for the element).
@@ -108,9 +101,6 @@ private:
     // F6100 for a value outside a 1- or 2-byte element.
     void storeIntegerElement(std::int32_t value, std::int32_t size, char* element);
     void carryOutMove();
-    // Each item's elements, a run of passes of one descriptor at a time.
-    void readItems(std::span<const ItemDescriptor> items);
-    void readElement(const ItemDescriptor& item, char* element);
     // The element's field by the descriptor `offered` for it.
     void readElementBy(const ItemDescriptor& item, char* element, const DataDescriptor* offered);
     // Every field but an I field.
