@@ -16,13 +16,22 @@ bool endsField(char c, bool commaEnds) { return c == '\r' || c == '\n' || (comma
 
 }  // namespace
 
-void FormattedRead::appendColumns(const char* chars, std::size_t count) {
-    const auto end = static_cast<std::size_t>(inMaxColumn_) + count;
+// Subtle: inlined into readColumns, so that a field costs one frame.
+[[gnu::always_inline]] inline void FormattedRead::appendColumns(const char* chars, std::size_t count,
+                                                                std::size_t available) {
+    const auto column = static_cast<std::size_t>(inMaxColumn_);
+    if (count <= 8 && available >= 8 && inRecord_.size() >= column + 8) {
+        // A short field is copied as one word: what lands beyond the
+        // record's last column is never read.
+        std::memcpy(inRecord_.data() + column, chars, 8);
+        return;
+    }
+    const auto end = column + count;
     while (inRecord_.size() < end) inRecord_.resize(std::max<std::size_t>(inRecord_.size() * 2, 1024));
     std::memcpy(inRecord_.data() + inMaxColumn_, chars, count);
 }
 
-// Subtle: inlined, so that a table's cell costs one frame.
+// Subtle: inlined into readColumns.
 [[gnu::always_inline]] inline std::int64_t FormattedRead::readBufferedColumns(std::int64_t width,
                                                                               bool commaEnds, bool& comma) {
     std::string_view bytes = input_.readyBytes();
@@ -48,33 +57,19 @@ void FormattedRead::appendColumns(const char* chars, std::size_t count) {
         refillsAtStart_ = unit_->refills;
     }
     if (count == 0) return 0;
-    // A short field is copied as one word: what lands beyond the record's
-    // last column is never read.
-    if (count <= 8 && bytes.size() >= 8 && inRecord_.size() >= static_cast<std::size_t>(inMaxColumn_) + 8)
-        std::memcpy(inRecord_.data() + inMaxColumn_, chars, 8);
-    else
-        appendColumns(chars, count);
+    appendColumns(chars, count, bytes.size());
     inMaxColumn_ += static_cast<std::int64_t>(count);
     inColumn_ = inMaxColumn_;
     input_.takeBuffered(count);
     return static_cast<std::int64_t>(k);
 }
 
-// Subtle: the first block of columns is taken inline, so that a table's
-// cell costs one frame; the rest, when there is more, out of line.
+// Subtle: inlined, so that a table's cell costs one frame.
 [[gnu::always_inline]] inline std::int64_t FormattedRead::readColumns(std::int64_t width, bool commaEnds,
                                                                       bool& comma) {
     comma = false;
-    if (width <= 0) return 0;
-    if (inColumn_ < inMaxColumn_ || inRecordEnded_) return readColumnsOnward(width, commaEnds, comma);
-    const std::int64_t n = readBufferedColumns(width, commaEnds, comma);
-    if (n == width || comma || inRecordEnded_) return n;
-    return n + readColumnsOnward(width - n, commaEnds, comma);
-}
-
-std::int64_t FormattedRead::readColumnsOnward(std::int64_t width, bool commaEnds, bool& comma) {
     std::int64_t n = 0;
-    if (inColumn_ < inMaxColumn_) {
+    if (inColumn_ < inMaxColumn_ && width > 0) {
         // The columns read already, as a move left has left them; no CR or LF is among them.
         const auto limit = static_cast<std::size_t>(std::min(width, inMaxColumn_ - inColumn_));
         const char* const chars = inRecord_.data() + inColumn_;
@@ -85,6 +80,7 @@ std::int64_t FormattedRead::readColumnsOnward(std::int64_t width, bool commaEnds
         n = static_cast<std::int64_t>(k);
         if (comma) return n;
     }
+    // Then block by block from the unit's buffer.
     while (n < width && !inRecordEnded_) {
         n += readBufferedColumns(width - n, commaEnds, comma);
         if (comma) break;

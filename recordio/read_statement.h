@@ -83,13 +83,11 @@ private:
     // The columns taken stand in inRecord_ from the column where they began;
     // returns how many there are without the comma.
     std::int64_t readColumns(std::int64_t width, bool commaEnds, bool& comma);
-    // readColumns from its second block on, or when columns read already
-    // come first or the record has ended.
-    std::int64_t readColumnsOnward(std::int64_t width, bool commaEnds, bool& comma);
     // One block of readColumns: those of the columns the unit's buffer holds.
     std::int64_t readBufferedColumns(std::int64_t width, bool commaEnds, bool& comma);
-    // Adds `count` characters to the record after its last column read.
-    void appendColumns(const char* chars, std::size_t count);
+    // Adds `count` characters to the record after its last column read;
+    // `available` of them may be read.
+    void appendColumns(const char* chars, std::size_t count, std::size_t available);
     // The characters of a numeric field: a comma ends it; in positioned mode
     // the rest of its width is taken after the comma. Returns how many there
     // are before the comma, as readColumns.
