@@ -137,17 +137,13 @@ public:
         return scan(actions, false, noAdvance) == Stop::descriptor ? inHand_ : nullptr;
     }
     // next() for a run of up to `most` items: the descriptor, and in `run`
-    // how many of the items it serves (at least 1), as as many calls of
+    // how many of the items it serves (at least 1), as that many calls of
     // next() would return it, with no control instruction in between.
     template <class Actions>
     [[gnu::always_inline]] const DataDescriptor* next(Actions& actions, std::int64_t most,
                                                       std::int64_t& run) {
         const DataDescriptor* const d = next(actions);
-        run = 1;
-        if (d != nullptr && most > 1 && passesLeft_ > 1) {
-            run += std::min(most - 1, passesLeft_ - 1);
-            passesLeft_ -= run - 1;
-        }
+        run = d != nullptr ? 1 + takePasses(most - 1) : 1;
         return d;
     }
     // Up to `count` further passes of the descriptor next() handed out last,
