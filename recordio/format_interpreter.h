@@ -136,6 +136,16 @@ public:
         bool noAdvance = false;
         return scan(actions, false, noAdvance) == Stop::descriptor ? inHand_ : nullptr;
     }
+    // next() for a run of up to `most` items: the descriptor, and in `run`
+    // how many of the items it serves (at least 1), as that many calls of
+    // next() would return it, with no control instruction in between.
+    template <class Actions>
+    [[gnu::always_inline]] const DataDescriptor* next(Actions& actions, std::int64_t most,
+                                                      std::int64_t& run) {
+        const DataDescriptor* const d = next(actions);
+        run = d != nullptr ? 1 + takePasses(most - 1) : 1;
+        return d;
+    }
     // Up to `count` further passes of the descriptor next() handed out last,
     // taken at once: as many calls of next() would return it again, with no
     // control instruction in between. Returns how many were taken.

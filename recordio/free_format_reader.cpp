@@ -2,7 +2,6 @@
 #include "recordio/free_format_reader.h"
 
 #include <array>
-#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -36,40 +35,6 @@ constexpr auto PLAIN_VALUE_END = [] {
     return ends;
 }();
 
-// The run of one to seven digits at `at`, of which eight bytes may be
-// read, taken at once: its length, with its value in `magnitude`. 0 when
-// the run is empty or has eight digits or more.
-[[gnu::always_inline]] inline std::ptrdiff_t shortDigitRun(const char* at,
-                                                           std::uint32_t& magnitude) {
-    if constexpr (std::endian::native != std::endian::little) return 0;
-    constexpr std::uint64_t ONES = 0x0101010101010101U;
-    std::uint64_t word = 0;
-    std::memcpy(&word, at, sizeof word);
-    // Digits become 0 to 9, and the first other byte gets its high bit set
-    // (a carry out of it may mark the bytes after it too).
-    const std::uint64_t d = word ^ (ONES * '0');
-    const std::uint64_t other = ((d + ONES * 0x76U) | d) & (ONES * 0x80U);
-    if (other == 0) return 0;
-    const int count = std::countr_zero(other) / 8;
-    if (count == 0) return 0;
-    // The digits, the first one highest, moved up to the last ones of an
-    // eight-digit run with leading zeros: pairs, then fours, then all eight.
-    std::uint64_t v = d << (8 * (8 - count));
-    v = (v * (10 * 256 + 1)) >> 8 & 0x00FF00FF00FF00FFU;
-    v = (v * (100 * 65536 + 1)) >> 16 & 0x0000FFFF0000FFFFU;
-    v = (v * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32;
-    magnitude = static_cast<std::uint32_t>(v);
-    return count;
-}
-
-// The same for a value of a row of integers taken in one pass, which a
-// slash does not end.
-constexpr auto INTEGER_END = [] {
-    std::array<char, 256> ends = PLAIN_VALUE_END;
-    ends['/'] = '\0';
-    return ends;
-}();
-
 template <typename T>
 void storeBytes(char* element, T value) {
     std::memcpy(element, &value, sizeof value);
@@ -77,164 +42,15 @@ void storeBytes(char* element, T value) {
 
 }  // namespace
 
-// Subtle: inlined into scanValue, so that most values cost one frame.
-[[gnu::always_inline]] inline bool FreeFormatReader::takePlainValue(const ItemDescriptor& item,
-                                                                   char* element,
-                                                                   std::string_view bytes,
-                                                                   std::size_t& from) {
-    // Most values are an optional sign and up to nine digits, ended by a
-    // blank, comma, slash or line end within the block: these are taken at
-    // once. Blanks before a value are passed over.
-    const char* const begin = bytes.data();
-    const char* const end = begin + bytes.size();
-    const char* p = begin;
-    while (p < end && static_cast<unsigned char>(*p) <= ' ' && (*p == ' ' || *p == TAB)) ++p;
-    const char* const start = p;
-    bool negative = false;
-    if (p < end && (*p == '+' || *p == '-')) {
-        negative = *p == '-';
-        ++p;
-    }
-    const char* const digits = p;
-    // Wraps for long runs of digits; used only for runs short enough not to.
-    std::uint32_t magnitude = 0;
-    for (; p < end; ++p) {
-        const auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(*p) - '0');
-        if (digit > 9U) break;
-        magnitude = magnitude * 10U + digit;
-    }
-    const char ender = p < end ? PLAIN_VALUE_END[static_cast<unsigned char>(*p)] : '\0';
-    const std::ptrdiff_t length = p - start;
-    if (ender != '\0' && length > 0 && length <= VALUE_TEXT_SIZE) {
-        // The value ends here; a line end counts as a blank and finishes
-        // its record, so that the statement's end does not skip it again.
-        const bool lineEnd = ender == '\n';
-        separator_ = lineEnd ? ' ' : ender;
-        recordDone_ = lineEnd;
-        // Up to nine digits for a 4-byte integer: the value is at hand and fits.
-        const auto digitCount = static_cast<std::size_t>(p - digits);
-        const bool atHand =
-            item.type == ElementType::integer && item.elementSize == 4 && digitCount - 1 < 9;
-        if (atHand && !lineEnd) {
-            // Most values: nothing is left that could fail.
-            const auto value = static_cast<std::int32_t>(magnitude);
-            storeBytes(element, negative ? -value : value);
-            ahead_ = std::string_view(p + 1, static_cast<std::size_t>(end - p - 1));
-            source_->takeBuffered(static_cast<std::size_t>(p + 1 - begin));
-            return true;
-        }
-        if (!atHand) {
-            // Subtle: the text is kept before the rest of the record is
-            // skipped, which may refill the buffer it lies in.
-            scanState_ = ScanState::plain;
-            source_->markField(start);
-            std::memcpy(valueText_, start, static_cast<std::size_t>(length));
-            valueLength_ = static_cast<std::int16_t>(length);
-        }
-        if (lineEnd) {
-            ahead_ = {};
-            source_->takeBuffered(static_cast<std::size_t>(p - begin));
-            source_->skipRestOfRecord();
-        } else {
-            ahead_ = std::string_view(p + 1, static_cast<std::size_t>(end - p - 1));
-            source_->takeBuffered(static_cast<std::size_t>(p + 1 - begin));
-        }
-        if (atHand) {
-            const auto value = static_cast<std::int32_t>(magnitude);
-            storeBytes(element, negative ? -value : value);
-        } else {
-            storeValue(item, element);
-        }
-        return true;
-    }
-    from = static_cast<std::size_t>(start - begin);
-    return false;
-}
-
-// Subtle: inlined into transferItems, so that a row costs one frame.
-[[gnu::always_inline]] inline std::int32_t FreeFormatReader::takePlainIntegers(
-    char* first, std::ptrdiff_t stride, std::int32_t count) {
-    if (repeatLeft_ > 0 || separator_ == '/') return 0;
-    const std::string_view bytes = ahead_.empty() ? source_->bufferedBytesOfShortRecords() : ahead_;
-    const char* const begin = bytes.data();
-    const char* const end = begin + bytes.size();
-    const char* p = begin;
-    char separator = separator_;
-    std::int32_t k = 0;
-    char* element = first;
-    for (; k < count; ++k, element += stride) {
-        const char* q = p;
-        bool negative = false;
-        std::uint32_t magnitude = 0;
-        // Most values are a short run of digits right at the start.
-        std::ptrdiff_t shortRun = end - q >= 8 ? shortDigitRun(q, magnitude) : 0;
-        if (shortRun == 0) {
-            while (q < end && (*q == ' ' || *q == TAB)) ++q;
-            if (q == end) break;
-            if (static_cast<unsigned char>(*q) < '0' && (*q == '+' || *q == '-')) {
-                negative = *q == '-';
-                ++q;
-            }
-            shortRun = end - q >= 8 ? shortDigitRun(q, magnitude) : 0;
-        }
-        if (shortRun > 0) {
-            q += shortRun;
-        } else {
-            const char* const digits = q;
-            for (; q < end && q - digits <= 9; ++q) {
-                const auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(*q) - '0');
-                if (digit > 9U) break;
-                magnitude = magnitude * 10U + digit;
-            }
-            const std::ptrdiff_t digitCount = q - digits;
-            if (digitCount == 0 || digitCount > 9 || q == end) break;
-        }
-        // One to nine digits, ended by a blank, TAB, comma or line end in
-        // the block: anything else is left to the scan of one value.
-        const char ender = INTEGER_END[static_cast<unsigned char>(*q)];
-        if (ender == '\0') break;
-        const auto value = static_cast<std::int32_t>(magnitude);
-        storeBytes(element, negative ? -value : value);
-        if (ender == '\n') {
-            // A line end counts as a blank and finishes its record, so that
-            // the statement's end does not skip it again; the pass ends there.
-            separator_ = ' ';
-            recordDone_ = true;
-            ahead_ = {};
-            const auto taken = static_cast<std::size_t>(q - begin);
-            if (!source_->takeRecordEnd(taken)) {
-                source_->takeBuffered(taken);
-                source_->skipRestOfRecord();
-            }
-            return k + 1;
-        }
-        separator = ender;
-        p = q + 1;
-    }
-    if (p != begin) {
-        separator_ = separator;
-        recordDone_ = false;
-        ahead_ = std::string_view(p, static_cast<std::size_t>(end - p));
-        source_->takeBuffered(static_cast<std::size_t>(p - begin));
-    }
-    return k;
-}
-
-void FreeFormatReader::scanValue(const ItemDescriptor& item, char* element) {
+std::int32_t FreeFormatReader::scanValues(const ItemDescriptor& item, char* element,
+                                          std::ptrdiff_t stride, std::int32_t count) {
     if (repeatLeft_ > 0) {
         // The value of a pending repeat is stored again; a null one stores nothing.
         --repeatLeft_;
         if (valueLength_ > 0) storeValue(item, element);
-        return;
+        return 1;
     }
-    const std::string_view bytes = ahead_.empty() ? source_->bufferedBytesOfShortRecords() : ahead_;
-    std::size_t from = 0;
-    if (!bytes.empty() && takePlainValue(item, element, bytes, from)) return;
-    scanBlocks(item, element, bytes, from);
-}
-
-void FreeFormatReader::scanBlocks(const ItemDescriptor& item, char* element, std::string_view bytes,
-                                  std::size_t from) {
+    std::string_view bytes = ahead_.empty() ? source_->bufferedBytesOfShortRecords() : ahead_;
     ahead_ = {};
     recordDone_ = false;
     scanState_ = ScanState::plain;
@@ -245,6 +61,8 @@ void FreeFormatReader::scanBlocks(const ItemDescriptor& item, char* element, std
     bool repeatSeen = false;
     // The byte of a source without a buffer, taken with nextInputChar.
     char own = 0;
+    // Up to nine digits give a 4-byte integer its value as they are looked through.
+    const bool wordIntegers = item.type == ElementType::integer && item.elementSize == 4;
 
     // The value is scanned block by block: the source's buffered bytes, in
     // place, or the next byte of a source without a buffer.
@@ -257,7 +75,7 @@ void FreeFormatReader::scanBlocks(const ItemDescriptor& item, char* element, std
         }
         const char* begin = bytes.data();
         const char* const end = begin + bytes.size();
-        const char* p = begin + (first ? from : 0);
+        const char* p = begin;
         // Takes the bytes before p (a source without a buffer has taken them).
         auto take = [&] {
             if (inPlace) source_->takeBuffered(static_cast<std::size_t>(p - begin));
@@ -269,11 +87,79 @@ void FreeFormatReader::scanBlocks(const ItemDescriptor& item, char* element, std
             if (inPlace) ahead_ = std::string_view(p, static_cast<std::size_t>(end - p));
             if (valueLength_ > 0) storeValue(item, element);
         };
-        if (!first && inPlace && scanState_ == ScanState::plain && valueLength_ == 0 && !repeatSeen) {
-            // A value that begins in a later block, after a line end.
-            std::size_t blanks = 0;
-            if (takePlainValue(item, element, bytes, blanks)) return;
-            p = begin + blanks;
+        if (inPlace && scanState_ == ScanState::plain && valueLength_ == 0 && !repeatSeen) {
+            // Most values are an optional sign and digits, ended by a blank,
+            // TAB, comma, slash or line end within the bytes: these are taken
+            // at once, and, while they are integers of an item of 4-byte
+            // integers, the elements after this one that begin with one.
+            std::int32_t taken = 0;
+            for (;;) {
+                const char* q = p;
+                while (q < end && (*q == ' ' || *q == TAB)) ++q;
+                const char* const start = q;
+                bool negative = false;
+                if (q < end && (*q == '+' || *q == '-')) {
+                    negative = *q == '-';
+                    ++q;
+                }
+                const char* const digits = q;
+                // Up to nine digits are converted as they are looked through;
+                // the magnitude of a longer run is not used.
+                std::uint32_t magnitude = 0;
+                for (; q < end; ++q) {
+                    const auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(*q) - '0');
+                    if (digit > 9U) break;
+                    magnitude = magnitude * 10U + digit;
+                }
+                const char ender = q < end ? PLAIN_VALUE_END[static_cast<unsigned char>(*q)] : '\0';
+                const std::ptrdiff_t length = q - start;
+                if (ender == '\0' || length == 0 || length > VALUE_TEXT_SIZE) {
+                    if (taken == 0) {
+                        // Scanned character by character, after the blanks before it.
+                        p = start;
+                        break;
+                    }
+                    // Left for the next element, from the separator before it.
+                    take();
+                    ahead_ = std::string_view(p, static_cast<std::size_t>(end - p));
+                    return taken;
+                }
+                // A line end counts as a blank and finishes its record, so
+                // that the statement's end does not skip it again.
+                const bool lineEnd = ender == '\n';
+                separator_ = lineEnd ? ' ' : ender;
+                recordDone_ = lineEnd;
+                const auto digitCount = static_cast<std::size_t>(q - digits);
+                if (wordIntegers && digitCount - 1 < 9) {
+                    // The value fits: nothing is left that could fail.
+                    const auto value = static_cast<std::int32_t>(magnitude);
+                    storeBytes(element, negative ? -value : value);
+                    ++taken;
+                    element += stride;
+                } else {
+                    // Subtle: the text is kept before the rest of the record is
+                    // skipped, which may refill the buffer it lies in.
+                    source_->markField(start);
+                    std::memcpy(valueText_, start, static_cast<std::size_t>(length));
+                    valueLength_ = static_cast<std::int16_t>(length);
+                }
+                if (lineEnd) {
+                    // The pass ends with the record.
+                    const auto before = static_cast<std::size_t>(q - begin);
+                    if (!source_->takeRecordEnd(before)) {
+                        source_->takeBuffered(before);
+                        source_->skipRestOfRecord();
+                    }
+                } else {
+                    p = q + 1;
+                    if (valueLength_ == 0 && taken < count && ender != '/') continue;
+                    take();
+                    ahead_ = std::string_view(p, static_cast<std::size_t>(end - p));
+                }
+                if (valueLength_ == 0) return taken;
+                storeValue(item, element);
+                return taken + 1;
+            }
         }
 
         // Appends to the value, its characters taken first when it is too long.
@@ -309,7 +195,7 @@ void FreeFormatReader::scanBlocks(const ItemDescriptor& item, char* element, std
                     // more at the end of the statement would lose a line.
                     recordDone_ = true;
                     if (valueLength_ > 0) storeValue(item, element);
-                    return;
+                    return 1;
                 }
                 blockLeft = true;
                 break;
@@ -350,7 +236,7 @@ void FreeFormatReader::scanBlocks(const ItemDescriptor& item, char* element, std
                 } else if (valueLength_ > 0) {
                     storeValue(item, element);
                 }
-                return;
+                return 1;
             }
 
             const bool parenthesised = scanState_ == ScanState::parenthesised;
@@ -360,7 +246,7 @@ void FreeFormatReader::scanBlocks(const ItemDescriptor& item, char* element, std
                 if (parenthesised || (!valueStarted && !repeatSeen)) continue;
                 separator_ = ' ';
                 finish();
-                return;
+                return 1;
             }
             if (c == '(' && !valueStarted && !parenthesised) {
                 if (inPlace) source_->markField(p - 1);
@@ -370,7 +256,7 @@ void FreeFormatReader::scanBlocks(const ItemDescriptor& item, char* element, std
             if (c == ')' && parenthesised) {
                 separator_ = ' ';
                 finish();
-                return;
+                return 1;
             }
             if (c == '\'' && !valueStarted && !parenthesised) {
                 if (inPlace) source_->markField(p - 1);
@@ -381,11 +267,11 @@ void FreeFormatReader::scanBlocks(const ItemDescriptor& item, char* element, std
             if (c == '*' && !parenthesised) {
                 take();
                 if (repeatSeen) source_->raise(ERR_MULTIPLE_REPEAT);
-                const IntegerConversion count =
-                    parseIntegerText(valueText_, static_cast<std::size_t>(valueLength_));
-                if (count.error != 0) source_->raise(count.error);
-                if (count.value < 1 || count.value > MAX_REPEAT) source_->raise(ERR_REPEAT_NOT_POSITIVE);
-                repeatLeft_ = static_cast<std::uint16_t>(count.value - 1);
+                const IntegerConversion repeat =
+                    convertInteger(valueText_, static_cast<std::size_t>(valueLength_), false);
+                if (repeat.error != 0) source_->raise(repeat.error);
+                if (repeat.value < 1 || repeat.value > MAX_REPEAT) source_->raise(ERR_REPEAT_NOT_POSITIVE);
+                repeatLeft_ = static_cast<std::uint16_t>(repeat.value - 1);
                 repeatSeen = true;
                 valueLength_ = 0;
                 continue;
@@ -403,12 +289,12 @@ void FreeFormatReader::scanBlocks(const ItemDescriptor& item, char* element, std
                 }
                 separator_ = ',';
                 finish();
-                return;
+                return 1;
             }
             if (c == '/') {
                 separator_ = '/';
                 finish();
-                return;
+                return 1;
             }
             append(static_cast<char>(c));
         }
@@ -417,23 +303,17 @@ void FreeFormatReader::scanBlocks(const ItemDescriptor& item, char* element, std
     }
 }
 
-void FreeFormatReader::transferItems(std::span<const ItemDescriptor> items) {
+void FreeFormatReader::transfer(std::span<const ItemDescriptor> items) {
     for (const ItemDescriptor& item : items) {
         if (item.count <= 0) continue;
         // From one element to the next (a complex element is two components).
         const std::ptrdiff_t stride = item.step();
         char* const first = static_cast<char*>(item.address);
-        const bool plainIntegers = item.type == ElementType::integer && item.elementSize == 4;
-        for (std::int32_t k = 0; k < item.count; ++k) {
-            // The common values are taken in one pass, up to one that is not.
-            if (plainIntegers) {
-                k += takePlainIntegers(first + k * stride, stride, item.count - k);
-                if (k == item.count) break;
-            }
+        for (std::int32_t k = 0; k < item.count;) {
             // After a slash, once its repeat is used up, every element left in
             // the statement keeps its value.
             if (separator_ == '/' && repeatLeft_ == 0) return;
-            scanValue(item, first + k * stride);
+            k += scanValues(item, first + k * stride, stride, item.count - k);
         }
     }
 }
@@ -481,7 +361,7 @@ void FreeFormatReader::storeValue(const ItemDescriptor& item, char* element) {
 void FreeFormatReader::storeInteger(const ItemDescriptor& item, char* element) {
     if (scanState_ != ScanState::plain) source_->raise(ERR_INVALID_NUMBER);
     const IntegerConversion conversion =
-        parseIntegerText(valueText_, static_cast<std::size_t>(valueLength_));
+        convertInteger(valueText_, static_cast<std::size_t>(valueLength_), false);
     if (conversion.error != 0) source_->raise(conversion.error);
     storeIntegerValue(item, element, conversion.value);
 }

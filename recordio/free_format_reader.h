@@ -38,15 +38,7 @@ public:
     }
     // Reads values into the elements of `items`, in order. Items with a count
     // of 0 or less are passed over; after a slash no element takes a value.
-    void transfer(std::span<const ItemDescriptor> items) {
-        if (items.size() == 1 && items.front().count == 1) {
-            // One element, as the cells of a table row are passed.
-            if (separator_ == '/' && repeatLeft_ == 0) return;
-            scanValue(items.front(), static_cast<char*>(items.front().address));
-        } else {
-            transferItems(items);
-        }
-    }
+    void transfer(std::span<const ItemDescriptor> items);
     // The end of the list: the rest of the last record touched is skipped,
     // unless the last value ended at that record's end (already skipped).
     void end() {
@@ -60,25 +52,13 @@ public:
     }
 
 private:
-    void transferItems(std::span<const ItemDescriptor> items);
-    // The common values of an item of 4-byte integers, taken from the
-    // buffered bytes in one pass: as many of its `count` elements as begin
-    // with one (an optional sign and one to nine digits ended by a blank,
-    // TAB, comma or line end within the bytes; a line end ends the pass);
-    // returns how many. Any other value is left to scanValue.
-    std::int32_t takePlainIntegers(char* first, std::ptrdiff_t stride, std::int32_t count);
-    // One value (or null, or the next of a repeat) into the element.
-    void scanValue(const ItemDescriptor& item, char* element);
-    // A value that begins in `bytes`, the source's buffered bytes, when it is
-    // a common one that ends there: it is taken and stored. Else false, with
-    // nothing taken and `from` after the blanks before the value.
-    bool takePlainValue(const ItemDescriptor& item, char* element, std::string_view bytes,
-                        std::size_t& from);
-    // The value, block by block from `from` in the first block `bytes`
-    // (empty for a source without a buffer), character by character where
-    // takePlainValue does not take it.
-    void scanBlocks(const ItemDescriptor& item, char* element, std::string_view bytes,
-                    std::size_t from);
+    // Values (or nulls, or the next of a repeat) into up to `count` elements
+    // of `item`, from `element` on, `stride` bytes apart, scanned in the
+    // source's buffered bytes where it has them (else byte by byte), and
+    // across records; returns how many elements were reached (at least one).
+    // A value that is not a 4-byte integer of up to nine digits ends the pass.
+    std::int32_t scanValues(const ItemDescriptor& item, char* element, std::ptrdiff_t stride,
+                            std::int32_t count);
     // A line end met while scanning, left in place: finishes its record.
     void leaveRecord();
     void appendToValue(ElementType type, char c);

@@ -12,6 +12,7 @@ namespace peltovar {
 namespace {
 
 constexpr std::size_t MAX_REAL_TEXT = 100;
+
 // Significant digits that take part in a real's value; later ones only count
 // for the magnitude (before the point) or are dropped (after it).
 constexpr int MAX_REAL_DIGITS = 18;
@@ -31,7 +32,21 @@ unsigned radixDigitValue(char c) {
 
 }  // namespace
 
-IntegerConversion parseIntegerText(const char* text, std::size_t length) {
+IntegerConversion convertKeptInteger(const char* chars, std::size_t count, bool blankZero) {
+    FieldText field;
+    field.blankZero = blankZero;
+    field.keepAll(chars, static_cast<std::int64_t>(count));
+    const char* const text = field.text;
+    const auto length = static_cast<std::size_t>(field.length);
+    if (field.tooLong) {
+        // Only the digits and sign of an over-long text decide its error.
+        bool digits = true;
+        for (std::size_t i = 0; i < length; ++i) {
+            const char c = text[i];
+            if (!isDecimalDigit(c) && !(i == 0 && (c == '+' || c == '-'))) digits = false;
+        }
+        return {0, digits ? ERR_INTEGER_OVERFLOW : ERR_INVALID_INTEGER};
+    }
     std::size_t i = 0;
     bool negative = false;
     if (i < length && (text[i] == '+' || text[i] == '-')) {

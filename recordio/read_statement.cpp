@@ -1,6 +1,5 @@
 // The formatted READ statement: fields taken column by column and converted, T/TL/TR/X moves, its finish.
 #include <algorithm>
-#include <bit>
 #include <climits>
 #include <cstring>
 
@@ -13,120 +12,28 @@ namespace peltovar {
 
 namespace {
 
-constexpr int FIELD_TEXT_SIZE = 260;
-// I field texts up to this length are converted as they are looked through:
-// eighteen digits fit 64 bits.
-constexpr std::int64_t PLAIN_TEXT_LIMIT = 18;
-
-// The numeric text of a field: blanks by the blank mode (as zeros except
-// directly after a kept D or E), the first "0" dropped.
-struct FieldText {
-    char text[FIELD_TEXT_SIZE];
-    std::int64_t length = 0;
-    // More characters came than the area holds.
-    bool tooLong = false;
-    bool blankZero = false;
-    // A text longer than the area keeps its rightmost characters (Z).
-    bool keepLast = false;
-    bool lastKeptExponent = false;
-
-    void keep(int c) {
-        if (c == ' ' || c == '\t') {
-            if (!blankZero || lastKeptExponent) return;
-            c = '0';
-        }
-        if (c == '0' && length == 0) return;
-        if (length < FIELD_TEXT_SIZE) {
-            text[length++] = static_cast<char>(c);
-        } else if (keepLast) {
-            std::memmove(text, text + 1, FIELD_TEXT_SIZE - 1);
-            text[FIELD_TEXT_SIZE - 1] = static_cast<char>(c);
-        } else {
-            tooLong = true;
-        }
-        lastKeptExponent = c == 'D' || c == 'd' || c == 'E' || c == 'e';
-    }
-    void keepAll(const char* chars, std::int64_t count) {
-        for (std::int64_t k = 0; k < count; ++k) keep(static_cast<unsigned char>(chars[k]));
-    }
-};
-
-constexpr std::uint64_t everyByte(unsigned char c) { return 0x0101010101010101ULL * c; }
-
 bool endsField(char c, bool commaEnds) { return c == '\r' || c == '\n' || (commaEnds && c == ','); }
 
 }  // namespace
 
-// Looks through the first `limit` of the `available` characters at `chars`
-// for the end of a field, converting them as it goes while they stay plain;
-// returns the offset of the first CR, LF or (with `commaEnds`) comma, or
-// `limit`. For the field's `first` characters the common forms are looked
-// for first; any characters may be looked through as later ones.
-[[gnu::always_inline]] inline std::size_t FormattedRead::PlainInteger::scan(
-    const char* chars, std::size_t limit, std::size_t available, bool commaEnds, bool blankZero,
-    bool first) {
-    std::size_t k = 0;
-    if (magnitude != NOT_PLAIN) {
-        if (first) {
-            // A field's first characters: blanks (eight at a time while eight
-            // are there), a sign, digits.
-            if (std::endian::native == std::endian::little && available >= 8) {
-                // The first byte that is no blank is the first that differs from one.
-                std::uint64_t word;
-                std::memcpy(&word, chars, 8);
-                const std::uint64_t nonBlank = word ^ everyByte(' ');
-                k = std::min<std::size_t>(limit, static_cast<std::size_t>(std::countr_zero(nonBlank)) / 8);
-                if (k == 8) {
-                    while (k < limit && chars[k] == ' ') ++k;
-                }
-            } else {
-                while (k < limit && chars[k] == ' ') ++k;
-            }
-            if (k < limit && (chars[k] == '+' || chars[k] == '-')) {
-                sign = true;
-                negative = chars[k] == '-';
-                ++k;
-            }
-            for (; k < limit; ++k) {
-                const std::uint64_t digit = static_cast<unsigned char>(chars[k]) - std::uint64_t{'0'};
-                if (digit > 9U) break;
-                magnitude = magnitude * 10U + digit;
-            }
-        }
-        // Blanks among the digits, by the blank mode.
-        for (; k < limit; ++k) {
-            const auto c = static_cast<unsigned char>(chars[k]);
-            const std::uint64_t digit = c - std::uint64_t{'0'};
-            if (digit <= 9U) {
-                magnitude = magnitude * 10U + digit;
-            } else if (c == ' ' || c == '\t') {
-                if (blankZero) magnitude *= 10U;
-            } else if ((c == '+' || c == '-') && !sign && magnitude == 0) {
-                sign = true;
-                negative = c == '-';
-            } else {
-                break;
-            }
-        }
-        if (k == limit || endsField(chars[k], commaEnds)) return k;
-        magnitude = NOT_PLAIN;
+// Subtle: inlined into readColumns, so that a field costs one frame.
+[[gnu::always_inline]] inline void FormattedRead::appendColumns(const char* chars, std::size_t count,
+                                                                std::size_t available) {
+    const auto column = static_cast<std::size_t>(inMaxColumn_);
+    if (count <= 8 && available >= 8 && inRecord_.size() >= column + 8) {
+        // A short field is copied as one word: what lands beyond the
+        // record's last column is never read.
+        std::memcpy(inRecord_.data() + column, chars, 8);
+        return;
     }
-    for (; k < limit; ++k) {
-        if (endsField(chars[k], commaEnds)) return k;
-    }
-    return limit;
-}
-
-void FormattedRead::appendColumns(const char* chars, std::size_t count) {
-    const auto end = static_cast<std::size_t>(inMaxColumn_) + count;
+    const auto end = column + count;
     while (inRecord_.size() < end) inRecord_.resize(std::max<std::size_t>(inRecord_.size() * 2, 1024));
     std::memcpy(inRecord_.data() + inMaxColumn_, chars, count);
 }
 
-// Subtle: inlined, so that a table's cell costs one frame.
-[[gnu::always_inline]] inline std::int64_t FormattedRead::takeBufferedColumns(std::int64_t width,
-                                                                              bool commaEnds, bool& comma,
-                                                                              PlainInteger& value, bool first) {
+// Subtle: inlined into readColumns.
+[[gnu::always_inline]] inline std::int64_t FormattedRead::readBufferedColumns(std::int64_t width,
+                                                                              bool commaEnds, bool& comma) {
     std::string_view bytes = input_.readyBytes();
     // Only asking for the bytes when none are ready can bring a new block.
     bool newBlock = false;
@@ -137,7 +44,8 @@ void FormattedRead::appendColumns(const char* chars, std::size_t count) {
     }
     const auto limit = std::min<std::size_t>(static_cast<std::size_t>(width), bytes.size());
     const char* const chars = bytes.data();
-    const std::size_t k = value.scan(chars, limit, bytes.size(), commaEnds, interpreter_.blankZero(), first);
+    std::size_t k = 0;
+    while (k < limit && !endsField(chars[k], commaEnds)) ++k;
     comma = k < limit && chars[k] == ',';
     // A comma is taken with the field; the CR or LF that ends the record is left in place.
     const std::size_t count = comma ? k + 1 : k;
@@ -149,69 +57,44 @@ void FormattedRead::appendColumns(const char* chars, std::size_t count) {
         refillsAtStart_ = unit_->refills;
     }
     if (count == 0) return 0;
-    // A short field is copied as one word: what lands beyond the record's
-    // last column is never read.
-    if (count <= 8 && bytes.size() >= 8 && inRecord_.size() >= static_cast<std::size_t>(inMaxColumn_) + 8)
-        std::memcpy(inRecord_.data() + inMaxColumn_, chars, 8);
-    else
-        appendColumns(chars, count);
+    appendColumns(chars, count, bytes.size());
     inMaxColumn_ += static_cast<std::int64_t>(count);
     inColumn_ = inMaxColumn_;
     input_.takeBuffered(count);
     return static_cast<std::int64_t>(k);
 }
 
-// Subtle: the first block of columns is taken inline, so that a table's
-// cell costs one frame; the rest, when there is more, out of line.
-[[gnu::always_inline]] inline std::int64_t FormattedRead::takeColumns(std::int64_t width, bool commaEnds,
-                                                                      bool& comma, PlainInteger& value) {
+// Subtle: inlined, so that a table's cell costs one frame.
+[[gnu::always_inline]] inline std::int64_t FormattedRead::readColumns(std::int64_t width, bool commaEnds,
+                                                                      bool& comma) {
     comma = false;
-    if (width <= 0) return 0;
-    // Subtle: what the rest gives is passed through copies, so that the
-    // caller's own stay in registers.
-    auto onward = [&](std::int64_t rest) {
-        PlainInteger carried = value;
-        bool ended = false;
-        const std::int64_t more = takeColumnsOnward(rest, commaEnds, ended, carried);
-        value = carried;
-        comma = ended;
-        return more;
-    };
-    if (inColumn_ < inMaxColumn_ || inRecordEnded_) return onward(width);
-    const std::int64_t n = takeBufferedColumns(width, commaEnds, comma, value, true);
-    if (n == width || comma || inRecordEnded_) return n;
-    return n + onward(width - n);
-}
-
-std::int64_t FormattedRead::takeColumnsOnward(std::int64_t width, bool commaEnds, bool& comma,
-                                              PlainInteger& value) {
     std::int64_t n = 0;
-    if (inColumn_ < inMaxColumn_) {
+    if (inColumn_ < inMaxColumn_ && width > 0) {
         // The columns read already, as a move left has left them; no CR or LF is among them.
         const auto limit = static_cast<std::size_t>(std::min(width, inMaxColumn_ - inColumn_));
         const char* const chars = inRecord_.data() + inColumn_;
-        const std::size_t k = value.scan(chars, limit, limit, commaEnds, interpreter_.blankZero(), false);
+        std::size_t k = 0;
+        while (k < limit && !endsField(chars[k], commaEnds)) ++k;
         comma = k < limit;
         inColumn_ += static_cast<std::int64_t>(comma ? k + 1 : k);
         n = static_cast<std::int64_t>(k);
         if (comma) return n;
     }
+    // Then block by block from the unit's buffer.
     while (n < width && !inRecordEnded_) {
-        n += takeBufferedColumns(width - n, commaEnds, comma, value, false);
+        n += readBufferedColumns(width - n, commaEnds, comma);
         if (comma) break;
     }
     return n;
 }
 
-[[gnu::always_inline]] inline std::int64_t FormattedRead::takeNumericField(std::int64_t width,
-                                                                           PlainInteger& value) {
+[[gnu::always_inline]] inline std::int64_t FormattedRead::readNumericField(std::int64_t width) {
     bool comma = false;
-    const std::int64_t n = takeColumns(width, true, comma, value);
+    const std::int64_t n = readColumns(width, true, comma);
     if (comma && positionedMode_) {
         if (rereadFromFile_) runTimeError(ERR_COMMA_AFTER_LEFT_MOVE);
         // The comma ends the text; the field's other characters are consumed.
-        PlainInteger rest;
-        takeColumns(width - n - 1, false, comma, rest);
+        readColumns(width - n - 1, false, comma);
     }
     return n;
 }
@@ -219,37 +102,9 @@ std::int64_t FormattedRead::takeColumnsOnward(std::int64_t width, bool commaEnds
 [[gnu::always_inline]] inline void FormattedRead::readIntegerField(std::int32_t width, std::int32_t size,
                                                                    char* element) {
     const std::int64_t from = inColumn_;
-    PlainInteger value;
-    const std::int64_t n = takeNumericField(width, value);
-    // A text of blanks and digits, with a sign before its first digit, gives
-    // the value its kept characters would give: leading zeros, and blanks
-    // before anything was kept, carry nothing either way. A value too large
-    // is left to the conversion of the kept text, with its error.
-    if (n <= PLAIN_TEXT_LIMIT && value.magnitude <= 2147483647U) {
-        const auto v = static_cast<std::int32_t>(value.magnitude);
-        storeIntegerElement(value.negative ? -v : v, size, element);
-        return;
-    }
-    convertIntegerText(inRecord_.data() + from, n, interpreter_.blankZero(), size, element);
-}
-
-void FormattedRead::convertIntegerText(const char* chars, std::int64_t count, bool blankZero,
-                                        std::int32_t size, char* element) {
-    FieldText field;
-    field.blankZero = blankZero;
-    field.keepAll(chars, count);
-    const char* const text = field.text;
-    const std::int64_t length = field.length;
-    if (field.tooLong) {
-        // Only the digits and sign of an over-long text decide its error.
-        bool digits = true;
-        for (std::int64_t i = 0; i < length; ++i) {
-            const char c = text[i];
-            if (!(c >= '0' && c <= '9') && !(i == 0 && (c == '+' || c == '-'))) digits = false;
-        }
-        runTimeError(digits ? ERR_INTEGER_OVERFLOW : ERR_INVALID_INTEGER);
-    }
-    const IntegerConversion r = parseIntegerText(text, static_cast<std::size_t>(length));
+    const std::int64_t n = readNumericField(width);
+    const IntegerConversion r = convertInteger(inRecord_.data() + from, static_cast<std::size_t>(n),
+                                               interpreter_.blankZero());
     if (r.error) runTimeError(r.error);
     storeIntegerElement(r.value, size, element);
 }
@@ -292,7 +147,7 @@ void FormattedRead::tabPlace(std::int64_t position) {
     inMovePending_ = true;
 }
 
-// Subtle: kept out of line, so that readElement stays small.
+// Subtle: kept out of line, so that readElementBy stays small.
 [[gnu::noinline]] void FormattedRead::carryOutMove() {
     inMovePending_ = false;
     std::int64_t target = inTarget_;
@@ -303,8 +158,7 @@ void FormattedRead::tabPlace(std::int64_t position) {
     }
     inColumn_ = inMaxColumn_;
     bool comma = false;
-    PlainInteger ignored;
-    takeColumns(target - inColumn_, false, comma, ignored);
+    readColumns(target - inColumn_, false, comma);
 }
 
 void FormattedRead::begin(FormatProgram program, std::span<const ItemDescriptor> items) {
@@ -315,66 +169,19 @@ void FormattedRead::begin(FormatProgram program, std::span<const ItemDescriptor>
     transfer(items);
 }
 
-// Subtle: kept out of line, so that transfer passes a single
-// element on without a frame of its own.
-[[gnu::noinline]] void FormattedRead::readItems(std::span<const ItemDescriptor> items) {
+void FormattedRead::transfer(std::span<const ItemDescriptor> items) {
     for (const ItemDescriptor& item : items) {
         char* const first = static_cast<char*>(item.address);
         const std::int64_t step = item.step();
-        if (item.type == ElementType::integer && item.elementSize == 4)
-            readIntegerRuns(item, first, step);
-        else
-            for (std::int32_t i = 0; i < item.count; ++i) readElement(item, first + i * step);
-    }
-}
-
-void FormattedRead::readIntegerRuns(const ItemDescriptor& item, char* first, std::int64_t step) {
-    for (std::int64_t i = 0; i < item.count;) {
-        fieldFrom_ = -1;
-        const DataDescriptor* const d = interpreter_.next(*this);
-        // The descriptor's further passes go to the elements that follow, with
-        // no control instruction between them; a field in another form, and
-        // any other descriptor's, is read on its own.
-        const bool run = d != nullptr && d->code == EDIT_I && d->w > 0 &&
-                         d->w <= PLAIN_TEXT_LIMIT && !inMovePending_ && !positionedMode_;
-        const std::int64_t end = i + 1 + (run ? interpreter_.takePasses(item.count - i - 1) : 0);
-        while (i < end) {
-            if (run) i += takePlainFields(d->w, first + i * step, step, end - i);
-            if (i < end) readElementBy(item, first + i++ * step, d);
+        for (std::int64_t i = 0; i < item.count;) {
+            fieldFrom_ = -1;
+            // The descriptor, and the further passes it makes with no control
+            // instruction between them, for the elements that follow.
+            std::int64_t run = 1;
+            const DataDescriptor* const d = interpreter_.next(*this, item.count - i, run);
+            for (const std::int64_t end = i + run; i < end; ++i) readElementBy(item, first + i * step, d);
         }
     }
-}
-
-std::int64_t FormattedRead::takePlainFields(std::int32_t width, char* element, std::int64_t step,
-                                            std::int64_t count) {
-    if (inColumn_ != inMaxColumn_ || inRecordEnded_) return 0;
-    const std::string_view bytes = input_.readyBytes();
-    const auto w = static_cast<std::size_t>(width);
-    const auto column = static_cast<std::size_t>(inMaxColumn_);
-    // As many fields as the buffer and the record's storage hold whole.
-    const std::size_t room = inRecord_.size() > column ? inRecord_.size() - column : 0;
-    const std::int64_t most =
-        std::min(count, static_cast<std::int64_t>(std::min(bytes.size(), room) / w));
-    const char* const chars = bytes.data();
-    const bool blankZero = interpreter_.blankZero();
-    std::int64_t n = 0;
-    for (; n < most; ++n, element += step) {
-        const std::size_t at = static_cast<std::size_t>(n) * w;
-        PlainInteger value;
-        const std::size_t k = value.scan(chars + at, w, bytes.size() - at, true, blankZero, true);
-        if (k < w || value.magnitude > 2147483647U) break;
-        const auto v = static_cast<std::int32_t>(value.magnitude);
-        const std::int32_t stored = value.negative ? -v : v;
-        std::memcpy(element, &stored, 4);
-    }
-    if (n == 0) return 0;
-    const std::size_t taken = static_cast<std::size_t>(n) * w;
-    std::memcpy(inRecord_.data() + column, chars, taken);
-    inMaxColumn_ += static_cast<std::int64_t>(taken);
-    inColumn_ = inMaxColumn_;
-    fieldFrom_ = inMaxColumn_ - width;
-    input_.takeBuffered(taken);
-    return n;
 }
 
 ReadEnd FormattedRead::end() {
@@ -425,11 +232,6 @@ inline void FormattedRead::storeIntegerElement(std::int32_t value, std::int32_t 
     editElement(item, element, d, d.code);
 }
 
-void FormattedRead::readElement(const ItemDescriptor& item, char* element) {
-    fieldFrom_ = -1;
-    readElementBy(item, element, interpreter_.next(*this));
-}
-
 void FormattedRead::editElement(const ItemDescriptor& item, char* element, const DataDescriptor& d,
                                  std::uint8_t code) {
     const std::int32_t size = item.elementSize;
@@ -439,8 +241,7 @@ void FormattedRead::editElement(const ItemDescriptor& item, char* element, const
     auto takeRaw = [&](std::int64_t width, char* out, std::int64_t limit) -> std::int64_t {
         const std::int64_t from = inColumn_;
         bool comma = false;
-        PlainInteger ignored;
-        const std::int64_t n = takeColumns(width, false, comma, ignored);
+        const std::int64_t n = readColumns(width, false, comma);
         const std::int64_t kept = std::min(n, limit);
         if (kept > 0) std::memcpy(out, inRecord_.data() + from, static_cast<std::size_t>(kept));
         return n;
@@ -452,8 +253,7 @@ void FormattedRead::editElement(const ItemDescriptor& item, char* element, const
         field.blankZero = blankZero;
         field.keepLast = keepLast;
         const std::int64_t from = inColumn_;
-        PlainInteger ignored;
-        const std::int64_t n = takeNumericField(width, ignored);
+        const std::int64_t n = readNumericField(width);
         field.keepAll(inRecord_.data() + from, n);
     };
     const char* const text = field.text;

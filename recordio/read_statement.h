@@ -57,14 +57,8 @@ public:
 
     // The statement begins with the format and its first items.
     void begin(FormatProgram program, std::span<const ItemDescriptor> items);
-    void transfer(std::span<const ItemDescriptor> items) {
-        if (items.size() == 1 && items.front().count == 1) {
-            // One element, as the cells of a table row are passed.
-            readElement(items.front(), static_cast<char*>(items.front().address));
-        } else {
-            readItems(items);
-        }
-    }
+    // Each item's elements, a run of passes of one descriptor at a time.
+    void transfer(std::span<const ItemDescriptor> items);
     // The final scan, and the record left as the format says.
     ReadEnd end();
 
@@ -83,60 +77,28 @@ public:
     std::string where(int number) const override;
 
 private:
-    // The integer the characters of a field give, converted as they are
-    // looked through while they are blanks and digits with a sign before the
-    // first digit; any other character makes the magnitude NOT_PLAIN. Up to
-    // eighteen characters cannot wrap it; a longer text is converted from its
-    // kept characters whatever the magnitude.
-    struct PlainInteger {
-        static constexpr std::uint64_t NOT_PLAIN = ~std::uint64_t{0};
-        std::size_t scan(const char* chars, std::size_t limit, std::size_t available,
-                         bool commaEnds, bool blankZero, bool first);
-        std::uint64_t magnitude = 0;
-        bool sign = false;
-        bool negative = false;
-    };
     // Takes up to `width` columns from the current one: those read already,
     // then the unit's buffered bytes, refilled as they run out. Stops before
     // the record's end and, with `commaEnds`, after a comma (`comma` tells).
-    // The columns taken stand in inRecord_ from the column where they began,
-    // and `value` has been given them; returns how many there are without
-    // the comma.
-    std::int64_t takeColumns(std::int64_t width, bool commaEnds, bool& comma, PlainInteger& value);
-    // takeColumns from its second block on, or when columns read already
-    // come first or the record has ended.
-    std::int64_t takeColumnsOnward(std::int64_t width, bool commaEnds, bool& comma, PlainInteger& value);
-    // One block of takeColumns: those of the columns the unit's buffer holds.
-    // The field's `first` characters are looked for in the common forms first.
-    std::int64_t takeBufferedColumns(std::int64_t width, bool commaEnds, bool& comma, PlainInteger& value,
-                                     bool first);
-    // Adds `count` characters to the record after its last column read.
-    void appendColumns(const char* chars, std::size_t count);
+    // The columns taken stand in inRecord_ from the column where they began;
+    // returns how many there are without the comma.
+    std::int64_t readColumns(std::int64_t width, bool commaEnds, bool& comma);
+    // One block of readColumns: those of the columns the unit's buffer holds.
+    std::int64_t readBufferedColumns(std::int64_t width, bool commaEnds, bool& comma);
+    // Adds `count` characters to the record after its last column read;
+    // `available` of them may be read.
+    void appendColumns(const char* chars, std::size_t count, std::size_t available);
     // The characters of a numeric field: a comma ends it; in positioned mode
     // the rest of its width is taken after the comma. Returns how many there
-    // are before the comma, as takeColumns.
-    std::int64_t takeNumericField(std::int64_t width, PlainInteger& value);
-    // I editing: the field's text, converted and stored.
+    // are before the comma, as readColumns.
+    std::int64_t readNumericField(std::int64_t width);
+    // I editing: the field's text, converted and stored by the characters
+    // it keeps (F6101, F6100, F6302, F6303 for a text that is no valid
+    // integer for the element).
     void readIntegerField(std::int32_t width, std::int32_t size, char* element);
-    // The text of a field's characters, converted and stored by the
-    // characters it keeps (F6101, F6100, F6302, F6303 for a text that is no
-    // valid integer for the element).
-    void convertIntegerText(const char* chars, std::int64_t count, bool blankZero,
-                            std::int32_t size, char* element);
     // F6100 for a value outside a 1- or 2-byte element.
     void storeIntegerElement(std::int32_t value, std::int32_t size, char* element);
     void carryOutMove();
-    void readItems(std::span<const ItemDescriptor> items);
-    // The 4-byte integer elements of an item, from `first` on, `step` bytes
-    // apart: each run of passes of one I descriptor is read in one loop.
-    void readIntegerRuns(const ItemDescriptor& item, char* first, std::int64_t step);
-    // Reads I fields of `width` columns into up to `count` elements `step`
-    // apart while they are in their usual form: all their columns ready in
-    // the unit's buffer, a plain value, no comma or record end among them.
-    // Returns how many; the record stands as the field by field route leaves it.
-    std::int64_t takePlainFields(std::int32_t width, char* element, std::int64_t step,
-                                 std::int64_t count);
-    void readElement(const ItemDescriptor& item, char* element);
     // The element's field by the descriptor `offered` for it.
     void readElementBy(const ItemDescriptor& item, char* element, const DataDescriptor* offered);
     // Every field but an I field.

@@ -84,15 +84,24 @@ struct UnitEntry {
     int outputHeldFrom = -1;
     std::vector<char> outputHeldOver;
 
+    // The line end just taken: one more line behind, the next one beginning
+    // at `nextLineStart` of the bytes taken.
+    void countLineEnd(std::uint64_t nextLineStart) {
+        ++lines;
+        lineStartBefore = lineStart;
+        lineStart = nextLineStart;
+    }
+    // The line end taken last is given back: its line is under way again.
+    void uncountLineEnd() {
+        --lines;
+        lineStart = lineStartBefore;
+    }
     // The rest of a typed line in the buffer is dropped (the buffer holds
     // one line): it counts as taken, with its line end if that is still there.
     void dropTypedLine() {
         const auto size = static_cast<std::uint64_t>(last + 1);
-        if (position <= last && inBuffer[static_cast<std::size_t>(last)] == '\n') {
-            ++lines;
-            lineStartBefore = lineStart;
-            lineStart = takenBefore + size;
-        }
+        if (position <= last && inBuffer[static_cast<std::size_t>(last)] == '\n')
+            countLineEnd(takenBefore + size);
         takenBefore += size;
         position = 0;
         last = -1;

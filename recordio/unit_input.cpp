@@ -421,9 +421,7 @@ int UnitInput::nextInputChar() {
     char c = e.inBuffer[static_cast<std::size_t>(e.position++)];
     if (c == '\n') {
         e.atRecordStart = true;
-        ++e.lines;
-        e.lineStartBefore = e.lineStart;
-        e.lineStart = e.takenBefore + static_cast<std::uint64_t>(e.position);
+        e.countLineEnd(e.takenBefore + static_cast<std::uint64_t>(e.position));
     }
     return static_cast<unsigned char>(c);
 }
@@ -440,8 +438,7 @@ void UnitInput::ungetInputChar() {
         --e.position;
         if (e.inBuffer[static_cast<std::size_t>(e.position)] == '\n') {
             e.atRecordStart = false;
-            --e.lines;
-            e.lineStart = e.lineStartBefore;
+            e.uncountLineEnd();
         }
     }
 }

@@ -61,11 +61,9 @@ public:
         if (at < e.last && buf[at] == '\r') ++at;
         if (at > e.last || buf[at] != '\n') return false;
         e.position = at + 1;
-        skippedDataLine_ = 0;
         e.atRecordStart = true;
-        ++e.lines;
-        e.lineStartBefore = e.lineStart;
-        e.lineStart = e.takenBefore + static_cast<std::uint64_t>(e.position);
+        e.countLineEnd(e.takenBefore + static_cast<std::uint64_t>(e.position));
+        skippedDataLine_ = 0;
         if (e.kind == UnitKind::console) e.lineOpen = false;
         return true;
     }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -153,6 +154,52 @@ TEST(FormatInterpreter, RepeatsGroupsAndReversion) {
         {"(I3,(2X))", 2, "I3 TR2 none"},
         {"((2X),I5)", 2, "TR2 I5 / TR2 I5"},
     });
+}
+
+// Hands out descriptors for `items` items, each time for a run of at most
+// `most` of the items left: the log shows each descriptor with its run
+// ("I6x20").
+std::string traceRuns(std::string_view formatText, int items, int most) {
+    std::vector<FormatStep> decodeArea;
+    FormatInterpreter interpreter(decodeArea);
+    Recorder recorder;
+    const auto program = compileFormat(formatText);
+    interpreter.begin(program);
+    for (int left = items; left > 0;) {
+        std::int64_t run = 0;
+        const DataDescriptor* d = interpreter.next(recorder, std::min(left, most), run);
+        if (d == nullptr) {
+            recorder.add("none");
+            break;
+        }
+        recorder.add(descriptorName(*d) + "x" + std::to_string(run));
+        left -= static_cast<int>(run);
+    }
+    return recorder.text();
+}
+
+TEST(FormatInterpreter, ARunOfOneDescriptorIsHandedOutInOneStep) {
+    struct RunCase {
+        const char* format;
+        int items;
+        int most;
+        const char* expected;
+    };
+    const RunCase cases[] = {
+        {"(20I6)", 20, 20, "I6x20"},
+        {"(20I6)", 20, 7, "I6x7*2 I6x6"},
+        {"(20I6)", 25, 25, "I6x20 / I6x5"},
+        {"(3I2,I4)", 6, 6, "I2x3 I4x1 / I2x2"},
+        // A group's close lies between the passes of a group's descriptors.
+        {"(2(I2),I3)", 4, 4, "I2x1*2 I3x1 / I2x1"},
+        {"(2I3,'ab',2I3)", 4, 4, "I3x2 'ab' I3x2"},
+        {"(5(F6.2,A))", 4, 4, "F6.2x1 Ax1 F6.2x1 Ax1"},
+        {"('abc')", 2, 2, "'abc' none"},
+    };
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " with " + std::to_string(c.items) + " items");
+        EXPECT_EQ(traceRuns(c.format, c.items, c.most), c.expected);
+    }
 }
 
 TEST(FormatInterpreter, TheFinalScan) {

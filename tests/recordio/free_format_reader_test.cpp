@@ -41,6 +41,7 @@ public:
         if (!data_.empty() && data_.back() != '\n') data_ += '\n';
     }
     int nextInputChar() override {
+        ++charsAsked;
         if (position_ >= data_.size()) throw RaisedError{ERR_END_OF_FILE};
         if (blockSize_ != UNBUFFERED) loadBlock();
         return static_cast<unsigned char>(data_[position_++]);
@@ -63,7 +64,25 @@ public:
         EXPECT_EQ(data_.substr(position_, count).find('\n'), std::string::npos)
             << "took [" << peltovar::testing::visible(data_.substr(position_, count)) << "]";
         position_ += count;
+        ++takes;
     }
+    // With `takesRecordEnds`, a record end in the current block is taken
+    // with the bytes before it, as a unit's buffer takes it.
+    bool takeRecordEnd(std::size_t count) override {
+        if (!takesRecordEnds || blockSize_ == UNBUFFERED) return false;
+        std::size_t at = position_ + count;
+        if (at < data_.size() && data_[at] == '\r') ++at;
+        if (at >= blockStart_ + block_.size() || data_[at] != '\n') return false;
+        position_ = at + 1;
+        ++recordEnds;
+        return true;
+    }
+
+    bool takesRecordEnds = false;
+    // The calls that took bytes: one by one, in place, and a record end at once.
+    int charsAsked = 0;
+    int takes = 0;
+    int recordEnds = 0;
 
     // What the next READ would see.
     std::string rest() const { return data_.substr(position_); }
@@ -290,6 +309,42 @@ const ReadCase REAL_CASES[] = {
     {"(1,2)", 1, "F6504"},
     {"y", 1, "F6103"},
 };
+
+// The values of a row of 4-byte integers that lies whole in the buffer are
+// taken in one pass: the bytes in one step with the row's record end, or
+// with the bytes before it when the source cannot take the end in place;
+// a value in another form, and the next block, end the pass.
+TEST(FreeFormatReader, ARowOfPlainIntegersIsTakenInOnePass) {
+    struct PassCase {
+        const char* input;
+        int count;
+        bool recordEnds;
+        const char* values;
+        // The calls of each kind the READ made: byte by byte, in place, record ends.
+        int charsAsked, takes, recordEndsTaken;
+    };
+    const PassCase cases[] = {
+        {"12 -3 +45 6\nN", 4, true, "[12 -3 45 6]", 0, 0, 1},
+        {"12 -3 +45 6\r\nN", 4, true, "[12 -3 45 6]", 0, 0, 1},
+        // The statement's end skips the rest of the record byte by byte.
+        {"12,-3, 45\t6 \nN", 4, true, "[12 -3 45 6]", 1, 1, 0},
+        {"12 -3 +45 6\nN", 4, false, "[12 -3 45 6]", 1, 1, 0},
+        // Fewer elements than values: the pass ends with the last element.
+        {"1 2 3 4 5\nN", 3, true, "[1 2 3]", 4, 1, 0},
+        // A repeat ends the pass; its values are taken one by one.
+        {"1 2 3*4\nN", 5, true, "[1 2 4 4 4]", 1, 3, 0},
+    };
+    for (const PassCase& c : cases) {
+        SCOPED_TRACE(peltovar::testing::visible(c.input));
+        StringSource source(c.input, 1024);
+        source.takesRecordEnds = c.recordEnds;
+        EXPECT_EQ(readIntegers(source, c.count), c.values);
+        EXPECT_EQ(source.rest(), "N\n");
+        EXPECT_EQ(source.charsAsked, c.charsAsked);
+        EXPECT_EQ(source.takes, c.takes);
+        EXPECT_EQ(source.recordEnds, c.recordEndsTaken);
+    }
+}
 
 TEST(FreeFormatReader, RealValues) {
     for (const std::size_t blockSize : BLOCK_SIZES) {

@@ -14,7 +14,7 @@ using namespace peltovar;
 namespace {
 
 IntegerConversion integerOf(const std::string& text) {
-    return parseIntegerText(text.data(), text.size());
+    return convertInteger(text.data(), text.size(), false);
 }
 
 RealConversion realOf(const std::string& text, int scaleFactor = 0, int impliedDecimals = 0) {
@@ -91,13 +91,56 @@ const IntegerCase INTEGER_CASES[] = {
     {"3E2", 0, 6101},
     {"12-", 0, 6101},
     {"+-1", 0, 6101},
-    {"1 2", 0, 6101},
+    {"1-2", 0, 6101},
 };
 
-TEST(ParseIntegerText, FormsAndErrors) {
+TEST(ConvertInteger, FormsAndErrors) {
     for (const IntegerCase& c : INTEGER_CASES) {
         const IntegerConversion result = integerOf(c.text);
         EXPECT_EQ(integerOutcome(result), integerOutcome({c.value, c.error})) << "[" << c.text << "]";
+    }
+}
+
+// A field's characters, blanks and all, in either blank mode.
+struct FieldCase {
+    std::string text;
+    bool blankZero;
+    std::int32_t value;
+    int error;
+};
+
+TEST(ConvertInteger, BlanksByTheBlankModeAndTextsLongerThanTheArea) {
+    const std::string digits260(260, '1');
+    const FieldCase cases[] = {
+        {"1 2", false, 12, 0},
+        {"1 2", true, 102, 0},
+        {"  -5", false, -5, 0},
+        {"- 5", true, -5, 0},
+        {"5  ", true, 500, 0},
+        {"5\t", true, 50, 0},
+        {"   ", true, 0, 0},
+        {" 0 0 7", true, 7, 0},
+        {"5 -", false, 0, 6101},
+        // After a kept D or E a blank is passed over whatever the mode.
+        {"16#E 1", true, 225, 0},
+        {"16#1 E", true, 0x10E, 0},
+        // Longer than the digits converted as they are looked through.
+        {"   0000000000000000000000000000000042", true, 42, 0},
+        {"       2147483647", false, 2147483647, 0},
+        {"      -2147483648", true, INT32_MIN, 0},
+        {"     1 2147483647", false, 0, 6100},
+        // More kept characters than the area holds: the kept ones decide, digits
+        // overflow and others are invalid.
+        {digits260, false, 0, 6100},
+        {digits260 + "1", false, 0, 6100},
+        {std::string(300, '0') + "9", false, 9, 0},
+        {digits260 + "#1", false, 0, 6100},
+        {std::string(200, '1') + "A" + std::string(100, '1'), false, 0, 6101},
+    };
+    for (const FieldCase& c : cases) {
+        const IntegerConversion result = convertInteger(c.text.data(), c.text.size(), c.blankZero);
+        EXPECT_EQ(integerOutcome(result), integerOutcome({c.value, c.error}))
+            << "[" << c.text << "] blank zero " << c.blankZero;
     }
 }
 
