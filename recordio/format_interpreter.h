@@ -145,32 +145,15 @@ public:
         passesLeft_ -= taken;
         return taken;
     }
-    // Where next() has just handed out the second of the two descriptors
-    // that make up the whole of the innermost open group (as in 6(F6.2,A)):
-    // up to `count` further passes of the group taken at once, as as many
-    // pairs of calls of next() would take them. `first` and `second` are
-    // then the group's descriptors, for each pass taken. Returns how many
-    // passes were taken; 0 anywhere else.
-    std::int64_t takePairPasses(std::int64_t count, const DataDescriptor*& first,
-                                const DataDescriptor*& second) {
-        if (depth_ == 0 || passesLeft_ != 1 || count <= 0) return 0;
-        GroupEntry& g = groups_[depth_ - 1];
-        if (steps_[pc_].code != GROUP_CLOSE || g.restart + 2 != pc_) return 0;
-        const FormatStep& a = steps_[g.restart];
-        const FormatStep& b = steps_[g.restart + 1];
-        if (!isDataDescriptor(a.code) || !isDataDescriptor(b.code) || a.repeat != 1 ||
-            b.repeat != 1)
-            return 0;
-        const std::int64_t taken = std::min(count, g.passes - 1);
-        if (taken <= 0) return 0;
-        // As after the last of them: its two descriptors handed out, the
-        // group's close next.
-        g.passes -= taken;
-        progress_ += 2 * static_cast<std::uint64_t>(taken);
-        g.progressMark = progress_ - 2;
-        first = &a.descriptor;
-        second = &b.descriptor;
-        return taken;
+    // next(), for a run of elements: the descriptor for the next element
+    // and, through `repeat` (at most its value on entry, at least 1), how
+    // many elements from it on take that descriptor, as so many calls of
+    // next() would hand it out with no control instruction between them.
+    template <class Actions>
+    [[gnu::always_inline]] const DataDescriptor* next(Actions& actions, std::int64_t& repeat) {
+        const DataDescriptor* d = next(actions);
+        repeat = d != nullptr && repeat > 1 ? 1 + takePasses(repeat - 1) : 1;
+        return d;
     }
     bool nextDescriptor(FormatActions& actions, DataDescriptor& out) {
         const DataDescriptor* d = next(actions);

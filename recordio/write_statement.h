@@ -123,9 +123,15 @@ protected:
         recordNext_ = end;
         if (end > recordLength_) recordLength_ = end;
     }
+    // `count` fields of width w, one for each element from `element` on,
+    // `step` bytes apart, each edited in place by edit(element, end of its
+    // field) and placed as placeField places it.
     template <typename Edit>
-    void placeRun(const char* element, std::int64_t step, std::int64_t count, std::int32_t w,
-                  Edit edit);
+    [[gnu::always_inline]] void placeFields(const char* element, std::int64_t step,
+                                            std::int64_t count, std::int32_t w, Edit edit) {
+        for (std::int64_t k = 0; k < count; ++k, element += step)
+            placeField(edit(element, fieldEnd(w)), w);
+    }
     void placeAsterisks(std::int32_t w);
     void growRecord(std::int64_t end);
     void markPlaced(std::int64_t at, std::int64_t size, bool fromLiteral);
@@ -156,69 +162,31 @@ public:
         : RecordWriter(units, entry, storage, copies, copiesMarked), interpreter_(decodeArea) {}
 
     void begin(FormatProgram program) { interpreter_.begin(program); }
-    void putItem(const ItemDescriptor& item);
+    // An item's elements, each by the descriptor the format hands out for it.
+    void putItem(const ItemDescriptor& item) { transfer({&item, 1}, item.count); }
     // Two items whose elements alternate, as the list (A(J), B(J), J=1,N)
     // gives them: first's element, second's, first's next and so on as far
     // as both go, then the rest of the longer one.
     void putInterleaved(const ItemDescriptor& first, const ItemDescriptor& second);
-    // Single values, the same as an item of one element.
-    void putInteger(std::int32_t value) { editIntegerValue(value, &value, 4); }
-    void putDouble(double value) { editRealValue(value, &value, 8); }
-    void putText(const char* text, std::int32_t length) { editTextValue(text, length); }
+    // Single values, items of one element.
+    void putInteger(std::int32_t value) { putItem(ItemDescriptor::integer(&value)); }
+    void putDouble(double value) { putItem(ItemDescriptor::real(&value)); }
+    void putText(const char* text, std::int32_t length) {
+        putItem(ItemDescriptor::text(text, length));
+    }
     // The final scan, and the record written.
     void end();
 
 private:
-    void editIntegerValue(std::int32_t value, const void* bytes, std::int32_t size) {
-        editIntegerBy(interpreter_.next(*this), value, bytes, size);
-    }
-    void editRealValue(double value, const void* bytes, std::int32_t size) {
-        editRealBy(interpreter_.next(*this), value, bytes, size);
-    }
-    // The value by the descriptor d the format handed out for it.
-    void editIntegerBy(const DataDescriptor* d, std::int32_t value, const void* bytes,
-                       std::int32_t size);
-    void editRealBy(const DataDescriptor* d, double value, const void* bytes, std::int32_t size);
-    // 32-bit integers and doubles, `step` bytes apart: each run of one
-    // descriptor that I or F editing takes is edited at once.
-    void putIntegerRuns(const char* first, std::int64_t step, std::int32_t count);
-    void putRealRuns(const char* first, std::int64_t step, std::int32_t count);
-    // Edits an element of `size` bytes by the descriptor the format hands out next.
-    using ElementEdit = void (*)(FormattedWrite& write, const char* element, std::int32_t size);
-    static ElementEdit elementEdit(ElementType type);
-    void putComplexElement(const char* element, std::int32_t size);
-    void editTextValue(const char* text, std::int32_t length) {
-        editTextBy(interpreter_.next(*this), text, length);
-    }
-    void editTextBy(const DataDescriptor* d, const char* text, std::int32_t length);
-    void putRealTextPairs(const char* a, std::int64_t stepA, const char* b, std::int64_t stepB,
-                          std::int32_t textLength, std::int32_t pairs);
-    // A double, and a text, by the descriptor handed out for it; the usual
-    // F and A fields edited here.
-    void putRealBy(const DataDescriptor* d, const char* value) {
-        if (d != nullptr && d->code == EDIT_F) [[likely]] {
-            double v;
-            std::memcpy(&v, value, 8);
-            placeField(editFixed(v, d->w, d->d, interpreter_.scaleFactor(),
-                                 interpreter_.plusSigns(), fieldEnd(d->w)),
-                       d->w);
-        } else {
-            double v;
-            std::memcpy(&v, value, 8);
-            editRealBy(d, v, value, 8);
-        }
-    }
-    void putTextBy(const DataDescriptor* t, const char* text, std::int32_t length) {
-        if (t != nullptr && t->code == EDIT_A) [[likely]] {
-            const EditedField field = editText(text, length, t->w);
-            recordNext_ += field.leadingBlanks;
-            placeChars(field.text, field.length);
-        } else {
-            editTextBy(t, text, length);
-        }
-    }
-    void putRest(const ItemDescriptor& first, const ItemDescriptor& second, std::int32_t pairs);
-    void editLogicalValue(const char* element, std::int32_t size);
+    // The one transfer: element i of each of `items` (one item, or two whose
+    // elements alternate) for i from 0 to count - 1, each by the descriptor
+    // handed out for it. The elements of a single item that one descriptor
+    // takes one after another are handed out as one run.
+    void transfer(std::span<const ItemDescriptor> items, std::int32_t count);
+    // The one editor: `count` elements of `item` from `element` on by the
+    // descriptor d, each of its family's editing (F first, the usual field).
+    void edit(const DataDescriptor* d, const ItemDescriptor& item, const char* element,
+              std::int64_t count);
     void placeHex(const void* bytes, std::int32_t size, std::int32_t w);
 
     // The format's position and modes.
@@ -235,6 +203,19 @@ public:
     void write(std::span<const std::int32_t> ints, std::span<const double> doubles);
 };
 
+// One record of given bytes (no format), written to a unit as a write
+// statement writes its record.
+class RecordWrite final : public RecordWriter {
+public:
+    RecordWrite(UnitTable& units, UnitEntry& entry, OutputRecordStorage& storage,
+                CopiedRecords* copies = nullptr, bool copiesMarked = false)
+        : RecordWriter(units, entry, storage, copies, copiesMarked) {}
+    void write(const char* bytes, std::size_t size) {
+        placeChars(bytes, static_cast<std::int64_t>(size));
+        endOutputRecord(false);
+    }
+};
+
 // The records a group of write statements kept, written to a further unit
 // as one of those statements: each record as the statement wrote it.
 class CopyWrite final : public Statement {
@@ -242,8 +223,6 @@ public:
     CopyWrite(UnitTable& units, UnitEntry& entry) : Statement(StatementKind::write, units, entry) {}
     // Writes records [from, to) of `copies`.
     void write(CopiedRecords& copies, std::size_t from, std::size_t to);
-    // Writes out the records a disk file took while its output was held.
-    void release() { units_.releaseOutput(*unit_); }
 };
 
 }  // namespace peltovar
