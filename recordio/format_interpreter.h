@@ -145,15 +145,33 @@ public:
         passesLeft_ -= taken;
         return taken;
     }
-    // next(), for a run of elements: the descriptor for the next element
-    // and, through `repeat` (at most its value on entry, at least 1), how
-    // many elements from it on take that descriptor, as so many calls of
-    // next() would hand it out with no control instruction between them.
-    template <class Actions>
-    [[gnu::always_inline]] const DataDescriptor* next(Actions& actions, std::int64_t& repeat) {
-        const DataDescriptor* d = next(actions);
-        repeat = d != nullptr && repeat > 1 ? 1 + takePasses(repeat - 1) : 1;
-        return d;
+    // Where next() has just handed out `width` descriptors, `handed` (1 or
+    // 2), for the elements of one pass over as many items: up to `count`
+    // further passes taken at once, as as many calls of next() would hand out
+    // the same descriptors again with no control instruction between them:
+    // for one, the further passes of its repeat count (6I7); for two, the
+    // further passes of an innermost group made of just the two, each once
+    // (6(F6.2,A)). Returns how many were taken.
+    std::int64_t takeRepeats(std::int64_t count, std::size_t width,
+                             const DataDescriptor* const* handed) {
+        if (count <= 0 || handed[width - 1] == nullptr) return 0;
+        if (width == 1) return takePasses(count);
+        if (width != 2 || depth_ == 0 || passesLeft_ != 1) return 0;
+        GroupEntry& g = groups_[depth_ - 1];
+        if (steps_[pc_].code != GROUP_CLOSE || g.restart + 2 != pc_) return 0;
+        const FormatStep& a = steps_[g.restart];
+        const FormatStep& b = steps_[g.restart + 1];
+        if (&a.descriptor != handed[0] || &b.descriptor != handed[1] || a.repeat != 1 ||
+            b.repeat != 1)
+            return 0;
+        const std::int64_t taken = std::min(count, g.passes - 1);
+        if (taken <= 0) return 0;
+        // As after the last of them: its two descriptors handed out, the
+        // group's close next.
+        g.passes -= taken;
+        progress_ += 2 * static_cast<std::uint64_t>(taken);
+        g.progressMark = progress_ - 2;
+        return taken;
     }
     bool nextDescriptor(FormatActions& actions, DataDescriptor& out) {
         const DataDescriptor* d = next(actions);

@@ -25,25 +25,6 @@ void RecordWriter::markPlaced(std::int64_t at, std::int64_t size, bool fromLiter
     std::memset(marks.data() + at, fromLiteral ? 1 : 0, static_cast<std::size_t>(size));
 }
 
-void RecordWriter::placeCharsSlowly(const char* data, std::int64_t size, bool fromLiteral) {
-    const std::int64_t end = recordNext_ + size;
-    if (end > recordRoom_) growRecord(end);
-    std::memcpy(record_ + recordNext_, data, static_cast<std::size_t>(size));
-    if (markLiterals_) markPlaced(recordNext_, size, fromLiteral);
-    recordNext_ = end;
-    if (end > recordLength_) recordLength_ = end;
-}
-
-void RecordWriter::placeAsterisks(std::int32_t w) {
-    if (w <= 0) return;
-    const std::int64_t end = recordNext_ + w;
-    if (end > recordRoom_) growRecord(end);
-    std::memset(record_ + recordNext_, '*', static_cast<std::size_t>(w));
-    if (markLiterals_) markPlaced(recordNext_, w, false);
-    recordNext_ = end;
-    if (end > recordLength_) recordLength_ = end;
-}
-
 // Blanks the record again after it has been written (or after a statement
 // that failed while writing it), its line end included.
 void RecordWriter::clearRecord() {
@@ -87,41 +68,7 @@ std::int64_t RecordWriter::tabPosition() { return recordNext_; }
 
 void RecordWriter::tabPlace(std::int64_t position) { recordNext_ = position; }
 
-// Z editing, whose field may be wider than w (twice the byte count for w =
-// 0), is edited apart and copied.
-void FormattedWrite::placeHex(const void* bytes, std::int32_t size, std::int32_t w) {
-    char area[FIELD_SCRATCH_SIZE];
-    placeField(editHex(bytes, static_cast<std::size_t>(size), w, std::end(area)), w);
-}
-
 namespace {
-
-std::int32_t integerElement(const char* element, std::int32_t size) {
-    if (size == 4) {
-        std::int32_t v;
-        std::memcpy(&v, element, 4);
-        return v;
-    }
-    if (size == 2) {
-        std::int16_t v;
-        std::memcpy(&v, element, 2);
-        return v;
-    }
-    std::int8_t v;
-    std::memcpy(&v, element, 1);
-    return v;
-}
-
-double realElement(const char* element, std::int32_t size) {
-    if (size == 8) {
-        double v;
-        std::memcpy(&v, element, 8);
-        return v;
-    }
-    float v;
-    std::memcpy(&v, element, 4);
-    return v;
-}
 
 // The error of an element that the descriptor handed out for it does not take.
 int expectedDescriptorError(ElementType type) {
@@ -137,69 +84,46 @@ int expectedDescriptorError(ElementType type) {
 
 }  // namespace
 
-void FormattedWrite::edit(const DataDescriptor* d, const ItemDescriptor& item, const char* element,
-                          std::int64_t count) {
+void FormattedWrite::editByOthers(const DataDescriptor* d, ElementType type, std::int32_t size,
+                                  const char* element, std::int64_t step, std::int64_t count) {
     const std::uint8_t code = d ? d->code : 0;
-    const ElementType type = item.type;
-    const std::int32_t size = item.elementSize;
-    const std::int64_t step = item.step();
-    const bool plus = interpreter_.plusSigns();
-    if (type == ElementType::real && code == EDIT_F) [[likely]] {
-        const std::int32_t w = d->w;
-        const std::int32_t decimals = d->d;
-        const std::int32_t scale = interpreter_.scaleFactor();
-        placeFields(element, step, count, w, [=](const char* e, char* end) {
-            return editFixed(realElement(e, size), w, decimals, scale, plus, end);
-        });
-        return;
-    }
-    if (type == ElementType::integer && code == EDIT_I) {
-        const std::int32_t w = d->w;
-        const std::int32_t m = d->d;
-        placeFields(element, step, count, w, [=](const char* e, char* end) {
-            return editInteger(integerElement(e, size), w, m, plus, end);
-        });
-        return;
-    }
+    const std::int32_t w = d ? d->w : 0;
     if (code == EDIT_Z) {
-        for (std::int64_t k = 0; k < count; ++k, element += step) placeHex(element, size, d->w);
+        // Twice the byte count wide for w = 0.
+        const std::int64_t columns = w == 0 ? 2 * std::int64_t{size} : std::max(w, 0);
+        placeFields(element, step, count, w, columns, [=](const char* e, char* end) __attribute__((always_inline)) {
+            return editHex(e, static_cast<std::size_t>(size), w, end);
+        });
         return;
     }
     switch (type) {
     case ElementType::real: {
-        const std::int32_t w = d ? d->w : 0;
+        if (code != EDIT_E && code != EDIT_D && code != EDIT_G) break;
+        const std::int32_t decimals = d->d;
+        const std::int32_t e = d->e;
         const std::int32_t scale = interpreter_.scaleFactor();
-        if (code == EDIT_E || code == EDIT_D) {
-            const char letter = code == EDIT_E ? 'E' : 'D';
-            placeFields(element, step, count, w, [=](const char* e, char* end) {
-                return editExponent(realElement(e, size), w, d->d, d->e, scale, plus, letter, end);
-            });
-            return;
-        }
-        if (code == EDIT_G) {
-            placeFields(element, step, count, w, [=](const char* e, char* end) {
-                return editGeneral(realElement(e, size), w, d->d, d->e, scale, plus, end);
-            });
-            return;
-        }
-        break;
+        const bool plus = interpreter_.plusSigns();
+        const char letter = code == EDIT_D ? 'D' : 'E';
+        placeFields(element, step, count, w, std::max(w, 0), [=](const char* x, char* end) __attribute__((always_inline)) {
+            const double v = realElement(x, size);
+            return code == EDIT_G ? editGeneral(v, w, decimals, e, scale, plus, end)
+                                  : editExponent(v, w, decimals, e, scale, plus, letter, end);
+        });
+        return;
     }
     case ElementType::character:
         if (code != EDIT_A) break;
         // The item's own characters, after their blanks: never asterisks.
-        for (std::int64_t k = 0; k < count; ++k, element += step) {
-            const EditedField field = editText(element, size, d->w);
-            recordNext_ += field.leadingBlanks;
-            placeChars(field.text, field.length);
-        }
+        placeFields(element, step, count, w, w > 0 ? w : size,
+                    [=](const char* text, char*) __attribute__((always_inline)) { return editText(text, size, w); });
         return;
     case ElementType::logical:
         if (code != EDIT_L) break;
-        for (std::int64_t k = 0; k < count; ++k, element += step) {
+        placeFields(element, step, count, w, std::max(w, 0), [=](const char* x, char*) __attribute__((always_inline)) {
             bool v = false;
-            for (std::int32_t i = 0; i < size; ++i) v = v || element[i] != 0;
-            placeField(editLogical(v, d->w), d->w);
-        }
+            for (std::int32_t i = 0; i < size; ++i) v = v || x[i] != 0;
+            return editLogical(v, w);
+        });
         return;
     case ElementType::integer:
     case ElementType::complex: break;  // no descriptor takes a complex element but Z
@@ -207,23 +131,50 @@ void FormattedWrite::edit(const DataDescriptor* d, const ItemDescriptor& item, c
     runTimeError(expectedDescriptorError(type));
 }
 
-void FormattedWrite::transfer(std::span<const ItemDescriptor> items, std::int32_t count) {
-    for (std::int32_t i = 0; i < count;) {
-        // A single item's elements may go as a run of one descriptor; two
-        // alternating items take a descriptor for each element.
-        std::int64_t run = items.size() == 1 ? count - i : 1;
-        for (const ItemDescriptor& item : items) {
-            const DataDescriptor* d = interpreter_.next(*this, run);
-            edit(d, item, static_cast<const char*>(item.address) + i * item.step(), run);
+template <std::size_t WIDTH>
+void FormattedWrite::transfer(const ItemDescriptor* items, std::int32_t count) {
+    ElementType type[WIDTH];
+    std::int32_t size[WIDTH];
+    const char* first[WIDTH];
+    std::int64_t step[WIDTH];
+    for (std::size_t k = 0; k < WIDTH; ++k) {
+        type[k] = items[k].type;
+        size[k] = items[k].elementSize;
+        first[k] = static_cast<const char*>(items[k].address);
+        step[k] = items[k].step();
+    }
+    const DataDescriptor* d[WIDTH];
+    auto editOne = [&](std::size_t k, std::int64_t i, std::int64_t n) __attribute__((always_inline)) {
+        edit(d[k], type[k], size[k], first[k] + i * step[k], step[k], n);
+    };
+    for (std::int64_t i = 0; i < count;) {
+        // A descriptor for each item's element i, each element edited before
+        // the next hand-out (which may place text); the last after the
+        // passes that repeat the descriptors are taken, so that with one
+        // item its run is edited at once.
+        for (std::size_t k = 0; k < WIDTH; ++k) {
+            d[k] = interpreter_.next(*this);
+            if (k + 1 < WIDTH) editOne(k, i, 1);
         }
-        i += static_cast<std::int32_t>(run);
+        const std::int64_t more = interpreter_.takeRepeats(count - i - 1, WIDTH, d);
+        if (WIDTH == 1) {
+            editOne(0, i, 1 + more);
+        } else {
+            editOne(WIDTH - 1, i, 1);
+            for (std::int64_t p = i + 1; p <= i + more; ++p) {
+                for (std::size_t k = 0; k < WIDTH; ++k) editOne(k, p, 1);
+            }
+        }
+        i += 1 + more;
     }
 }
+
+template void FormattedWrite::transfer<1>(const ItemDescriptor* items, std::int32_t count);
 
 void FormattedWrite::putInterleaved(const ItemDescriptor& first, const ItemDescriptor& second) {
     const std::int32_t pairs = std::max(0, std::min(first.count, second.count));
     const ItemDescriptor both[] = {first, second};
-    transfer(both, pairs);
+    transfer<2>(both, pairs);
     // The rest of the longer one.
     ItemDescriptor rest = first.count > second.count ? first : second;
     if (rest.count <= pairs) return;
@@ -243,13 +194,18 @@ void ListWrite::write(std::span<const std::int32_t> ints, std::span<const double
     auto startField = [&](int width) {
         if (recordLength_ > 0 && recordLength_ + 1 + width > RECORD_LIMIT) endOutputRecord(false);
         placeChars(" ", 1);
-        return fieldEnd(width);
     };
-    for (std::int32_t v : ints) {
-        placeField(editListInteger(v, startField(LIST_INTEGER_WIDTH)), LIST_INTEGER_WIDTH);
+    for (const std::int32_t& v : ints) {
+        startField(LIST_INTEGER_WIDTH);
+        placeFields(reinterpret_cast<const char*>(&v), 0, 1, LIST_INTEGER_WIDTH,
+                    LIST_INTEGER_WIDTH, [v](const char*, char* end) __attribute__((always_inline)) {
+                        return editListInteger(v, end);
+                    });
     }
-    for (double v : doubles) {
-        placeField(editListDouble(v, startField(LIST_DOUBLE_WIDTH)), LIST_DOUBLE_WIDTH);
+    for (const double& v : doubles) {
+        startField(LIST_DOUBLE_WIDTH);
+        placeFields(reinterpret_cast<const char*>(&v), 0, 1, LIST_DOUBLE_WIDTH, LIST_DOUBLE_WIDTH,
+                    [v](const char*, char* end) __attribute__((always_inline)) { return editListDouble(v, end); });
     }
     endOutputRecord(false);
 }

@@ -63,76 +63,56 @@ protected:
     void placeChars(const char* data, std::int64_t size, bool fromLiteral = false) {
         if (size <= 0) return;
         const std::int64_t end = recordNext_ + size;
-        if (end > recordRoom_ || markLiterals_) [[unlikely]] {
-            placeCharsSlowly(data, size, fromLiteral);
-            return;
-        }
-        // A single character (a flag of the report, the blank before a
-        // list-directed value) is stored as it is.
-        if (size == 1) {
-            record_[recordNext_] = *data;
-        } else {
-            std::memcpy(record_ + recordNext_, data, static_cast<std::size_t>(size));
-        }
+        if (end > recordRoom_) [[unlikely]]
+            growRecord(end);
+        std::memcpy(record_ + recordNext_, data, static_cast<std::size_t>(size));
+        if (markLiterals_) [[unlikely]]
+            markPlaced(recordNext_, size, fromLiteral);
         recordNext_ = end;
         if (end > recordLength_) recordLength_ = end;
     }
-    void placeCharsSlowly(const char* data, std::int64_t size, bool fromLiteral);
     void placeBlanks(std::int64_t count) {
         if (count > 0) recordNext_ += count;
     }
-    // Where a field of width w ends in the record (grown first if it would
-    // not hold it): numeric fields are edited in place, so that their
-    // characters need no copying.
-    char* fieldEnd(std::int32_t w) {
-        const std::int64_t end = recordNext_ + (w > 0 ? w : 0);
-        if (end > recordRoom_) [[unlikely]]
-            growRecord(end);
-        return record_ + end;
-    }
-    // An edited field: its leading blanks are pending blanks, which over
-    // characters already written (after a move left) leave them as they are;
-    // its characters are copied unless they were edited in place.
-    [[gnu::always_inline]] void placeField(const EditedField& field, std::int32_t w) {
-        // The usual field: edited in place, not empty, no literal marks kept.
-        const std::int64_t start = recordNext_ + field.leadingBlanks;
-        if (field.text == record_ + start && field.length > 0 && !markLiterals_) [[likely]] {
-            const std::int64_t end = start + field.length;
-            recordNext_ = end;
-            if (end > recordLength_) recordLength_ = end;
-            return;
-        }
-        placeFieldSlowly(field, w);
-    }
-    void placeFieldSlowly(const EditedField& field, std::int32_t w) {
-        if (field.asterisks()) [[unlikely]] {
-            placeAsterisks(w);
-            return;
-        }
-        recordNext_ += field.leadingBlanks;
-        const auto offset = reinterpret_cast<std::uintptr_t>(field.text) -
-                            reinterpret_cast<std::uintptr_t>(record_);
-        if (offset != static_cast<std::uintptr_t>(recordNext_)) {
-            placeChars(field.text, field.length);
-            return;
-        }
-        if (field.length == 0) return;
-        const std::int64_t end = recordNext_ + field.length;
-        if (markLiterals_) [[unlikely]]
-            markPlaced(recordNext_, field.length, false);
-        recordNext_ = end;
-        if (end > recordLength_) recordLength_ = end;
-    }
-    // `count` fields of width w, one for each element from `element` on,
-    // `step` bytes apart, each edited in place by edit(element, end of its
-    // field) and placed as placeField places it.
+    // The one placement of edited fields: `count` fields of `columns`
+    // columns, one for each element from `element` on, `step` bytes apart,
+    // each edited by edit(element, end of its columns in the record), so
+    // that its characters are where they belong; room is made for all of
+    // them first. A field's leading blanks are pending blanks, which over
+    // characters already written (after a move left) leave them as they
+    // are; characters that were edited elsewhere (the text of NaN, an A
+    // item's own characters) are copied; a field that does not fit is w
+    // asterisks. Blanks alone do not lengthen the record.
     template <typename Edit>
     [[gnu::always_inline]] void placeFields(const char* element, std::int64_t step,
-                                            std::int64_t count, std::int32_t w, Edit edit) {
-        for (std::int64_t k = 0; k < count; ++k, element += step)
-            placeField(edit(element, fieldEnd(w)), w);
+                                            std::int64_t count, std::int32_t w,
+                                            std::int64_t columns, Edit edit) {
+        const std::int64_t room = recordNext_ + count * columns;
+        if (room > recordRoom_) [[unlikely]]
+            growRecord(room);
+        char* const record = record_;
+        const bool marks = markLiterals_;
+        std::int64_t next = recordNext_;
+        std::int64_t length = recordLength_;
+        for (std::int64_t k = 0; k < count; ++k, element += step) {
+            const EditedField field = edit(element, record + next + columns);
+            std::int64_t size = field.length;
+            if (field.asterisks()) [[unlikely]] {
+                size = w > 0 ? w : 0;
+                std::memset(record + next, '*', static_cast<std::size_t>(size));
+            } else {
+                next += field.leadingBlanks;
+                if (field.text != record + next && size > 0) [[unlikely]]
+                    std::memcpy(record + next, field.text, static_cast<std::size_t>(size));
+            }
+            if (marks) [[unlikely]]
+                markPlaced(next, size, false);
+            next += size;
+            if (size > 0 && next > length) length = next;
+        }
+        recordNext_ = next;
+        recordLength_ = length;
     }
-    void placeAsterisks(std::int32_t w);
     void growRecord(std::int64_t end);
     void markPlaced(std::int64_t at, std::int64_t size, bool fromLiteral);
     void clearRecord();
@@ -163,7 +143,7 @@ public:
 
     void begin(FormatProgram program) { interpreter_.begin(program); }
     // An item's elements, each by the descriptor the format hands out for it.
-    void putItem(const ItemDescriptor& item) { transfer({&item, 1}, item.count); }
+    void putItem(const ItemDescriptor& item) { transfer<1>(&item, item.count); }
     // Two items whose elements alternate, as the list (A(J), B(J), J=1,N)
     // gives them: first's element, second's, first's next and so on as far
     // as both go, then the rest of the longer one.
@@ -178,16 +158,68 @@ public:
     void end();
 
 private:
-    // The one transfer: element i of each of `items` (one item, or two whose
-    // elements alternate) for i from 0 to count - 1, each by the descriptor
-    // handed out for it. The elements of a single item that one descriptor
-    // takes one after another are handed out as one run.
-    void transfer(std::span<const ItemDescriptor> items, std::int32_t count);
-    // The one editor: `count` elements of `item` from `element` on by the
-    // descriptor d, each of its family's editing (F first, the usual field).
-    void edit(const DataDescriptor* d, const ItemDescriptor& item, const char* element,
-              std::int64_t count);
-    void placeHex(const void* bytes, std::int32_t size, std::int32_t w);
+    // The one transfer: element i of each of WIDTH items (one item, or two
+    // whose elements alternate) for i from 0 to count - 1, each by the
+    // descriptor handed out for it; the passes that the format repeats those
+    // descriptors in with nothing between them are taken at once.
+    template <std::size_t WIDTH>
+    void transfer(const ItemDescriptor* items, std::int32_t count);
+    // The one editor: `count` elements of `type` and `size` from `element`
+    // on, `step` bytes apart, by the descriptor d handed out for them. Each
+    // descriptor family has one editing; F and I, the report's usual fields,
+    // are the first branches, here, the others out of line.
+    [[gnu::always_inline]] void edit(const DataDescriptor* d, ElementType type, std::int32_t size,
+                                     const char* element, std::int64_t step, std::int64_t count) {
+        const std::uint8_t code = d ? d->code : 0;
+        const bool plus = interpreter_.plusSigns();
+        if (code == EDIT_F && type == ElementType::real) [[likely]] {
+            const std::int32_t w = d->w;
+            const std::int32_t decimals = d->d;
+            const std::int32_t scale = interpreter_.scaleFactor();
+            placeFields(element, step, count, w, w > 0 ? w : 0, [=](const char* e, char* end) __attribute__((always_inline)) {
+                return editFixed(realElement(e, size), w, decimals, scale, plus, end);
+            });
+            return;
+        }
+        if (code == EDIT_I && type == ElementType::integer) [[likely]] {
+            const std::int32_t w = d->w;
+            const std::int32_t m = d->d;
+            placeFields(element, step, count, w, w > 0 ? w : 0, [=](const char* e, char* end) __attribute__((always_inline)) {
+                return editInteger(integerElement(e, size), w, m, plus, end);
+            });
+            return;
+        }
+        editByOthers(d, type, size, element, step, count);
+    }
+    // A, L, Z, E, D and G editing, and the error of an element its descriptor
+    // does not take.
+    void editByOthers(const DataDescriptor* d, ElementType type, std::int32_t size,
+                      const char* element, std::int64_t step, std::int64_t count);
+    static std::int32_t integerElement(const char* element, std::int32_t size) {
+        if (size == 4) {
+            std::int32_t v;
+            std::memcpy(&v, element, 4);
+            return v;
+        }
+        if (size == 2) {
+            std::int16_t v;
+            std::memcpy(&v, element, 2);
+            return v;
+        }
+        std::int8_t v;
+        std::memcpy(&v, element, 1);
+        return v;
+    }
+    static double realElement(const char* element, std::int32_t size) {
+        if (size == 8) {
+            double v;
+            std::memcpy(&v, element, 8);
+            return v;
+        }
+        float v;
+        std::memcpy(&v, element, 4);
+        return v;
+    }
 
     // The format's position and modes.
     FormatInterpreter interpreter_;
