@@ -23,12 +23,10 @@ void putChiSquare(RecordIo& io, const RowTestResult& result) {
     io.putText(std::string_view(&result.chiSquareFlag, 1));
 }
 
-// The row's cells: the table is stored column by column, so one row's cells
-// lie rowCount cells apart.
+// The row's cells, one strided item.
 void putFrequencies(RecordIo& io, const FrequencyTable& table, const RowTestResult& result) {
     const std::int32_t* first = table.cells + table.cellIndex(result.row, 1);
-    const std::int32_t stride = table.rowCount * static_cast<std::int32_t>(sizeof(std::int32_t));
-    io.putItem(ItemDescriptor::integer(first, table.columnCount, stride));
+    io.putItem(ItemDescriptor::integer(first, table.columnCount, table.rowStrideBytes()));
 }
 
 // Each residual is followed by its flag, a one-character element.
