@@ -8,6 +8,7 @@
 #include "job/unit_plan.h"
 #include "recordio/record_io.h"
 #include "report/formats.h"
+#include "report/screen_and_listing.h"
 
 namespace peltovar {
 
@@ -72,8 +73,7 @@ void writeWithoutItems(RecordIo& io, int unit, BuiltInFormat format) {
 void writeResultsHeading(RecordIo& io, std::int32_t columnCount) {
     const BuiltInFormat heading =
         compactLayout(columnCount) ? BuiltInFormat::COMPACT_HEADING : BuiltInFormat::BLOCK_HEADING;
-    writeWithoutItems(io, SCREEN_UNIT, heading);
-    writeWithoutItems(io, LISTING_UNIT, heading);
+    toScreenAndListing(SCREEN_UNIT, [&](int unit) { writeWithoutItems(io, unit, heading); });
 }
 
 void writeRowResult(RecordIo& io, const FrequencyTable& table, const RowTestResult& result) {
