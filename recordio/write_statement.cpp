@@ -85,47 +85,40 @@ int expectedDescriptorError(ElementType type) {
 }  // namespace
 
 void FormattedWrite::editByOthers(const DataDescriptor* d, ElementType type, std::int32_t size,
-                                  const char* element, std::int64_t step, std::int64_t count) {
+                                  const char* element) {
     const std::uint8_t code = d ? d->code : 0;
     const std::int32_t w = d ? d->w : 0;
     if (code == EDIT_Z) {
         // Twice the byte count wide for w = 0.
         const std::int64_t columns = w == 0 ? 2 * std::int64_t{size} : std::max(w, 0);
-        placeFields(element, step, count, w, columns, [=](const char* e, char* end) __attribute__((always_inline)) {
-            return editHex(e, static_cast<std::size_t>(size), w, end);
+        placeField(w, columns, [&](char* end) {
+            return editHex(element, static_cast<std::size_t>(size), w, end);
         });
         return;
     }
     switch (type) {
     case ElementType::real: {
         if (code != EDIT_E && code != EDIT_D && code != EDIT_G) break;
-        const std::int32_t decimals = d->d;
-        const std::int32_t e = d->e;
+        const double v = realElement(element, size);
         const std::int32_t scale = interpreter_.scaleFactor();
         const bool plus = interpreter_.plusSigns();
-        const char letter = code == EDIT_D ? 'D' : 'E';
-        placeFields(element, step, count, w, std::max(w, 0), [=](const char* x, char* end) __attribute__((always_inline)) {
-            const double v = realElement(x, size);
-            return code == EDIT_G ? editGeneral(v, w, decimals, e, scale, plus, end)
-                                  : editExponent(v, w, decimals, e, scale, plus, letter, end);
+        placeField(w, std::max(w, 0), [&](char* end) {
+            return code == EDIT_G
+                       ? editGeneral(v, w, d->d, d->e, scale, plus, end)
+                       : editExponent(v, w, d->d, d->e, scale, plus, code == EDIT_D ? 'D' : 'E',
+                                      end);
         });
         return;
     }
-    case ElementType::character:
-        if (code != EDIT_A) break;
-        // The item's own characters, after their blanks: never asterisks.
-        placeFields(element, step, count, w, w > 0 ? w : size,
-                    [=](const char* text, char*) __attribute__((always_inline)) { return editText(text, size, w); });
-        return;
-    case ElementType::logical:
+    case ElementType::logical: {
         if (code != EDIT_L) break;
-        placeFields(element, step, count, w, std::max(w, 0), [=](const char* x, char*) __attribute__((always_inline)) {
-            bool v = false;
-            for (std::int32_t i = 0; i < size; ++i) v = v || x[i] != 0;
-            return editLogical(v, w);
-        });
+        bool v = false;
+        for (std::int32_t i = 0; i < size; ++i) v = v || element[i] != 0;
+        placeField(w, std::max(w, 0), [&](char*) { return editLogical(v, w); });
         return;
+    }
     case ElementType::integer:
+    case ElementType::character:
     case ElementType::complex: break;  // no descriptor takes a complex element but Z
     }
     runTimeError(expectedDescriptorError(type));
@@ -144,28 +137,19 @@ void FormattedWrite::transfer(const ItemDescriptor* items, std::int32_t count) {
         step[k] = items[k].step();
     }
     const DataDescriptor* d[WIDTH];
-    auto editOne = [&](std::size_t k, std::int64_t i, std::int64_t n) __attribute__((always_inline)) {
-        edit(d[k], type[k], size[k], first[k] + i * step[k], step[k], n);
-    };
     for (std::int64_t i = 0; i < count;) {
         // A descriptor for each item's element i, each element edited before
-        // the next hand-out (which may place text); the last after the
-        // passes that repeat the descriptors are taken, so that with one
-        // item its run is edited at once.
+        // the next hand-out (which may place text).
         for (std::size_t k = 0; k < WIDTH; ++k) {
             d[k] = interpreter_.next(*this);
-            if (k + 1 < WIDTH) editOne(k, i, 1);
+            edit(d[k], type[k], size[k], first[k] + i * step[k]);
         }
-        const std::int64_t more = interpreter_.takeRepeats(count - i - 1, WIDTH, d);
-        if (WIDTH == 1) {
-            editOne(0, i, 1 + more);
-        } else {
-            editOne(WIDTH - 1, i, 1);
-            for (std::int64_t p = i + 1; p <= i + more; ++p) {
-                for (std::size_t k = 0; k < WIDTH; ++k) editOne(k, p, 1);
-            }
+        // The passes that repeat the same descriptors, at once.
+        const std::int64_t last = i + 1 + interpreter_.takeRepeats(count - i - 1, WIDTH, d);
+        for (++i; i < last; ++i) {
+            for (std::size_t k = 0; k < WIDTH; ++k)
+                edit(d[k], type[k], size[k], first[k] + i * step[k]);
         }
-        i += 1 + more;
     }
 }
 
@@ -195,17 +179,15 @@ void ListWrite::write(std::span<const std::int32_t> ints, std::span<const double
         if (recordLength_ > 0 && recordLength_ + 1 + width > RECORD_LIMIT) endOutputRecord(false);
         placeChars(" ", 1);
     };
-    for (const std::int32_t& v : ints) {
+    for (const std::int32_t v : ints) {
         startField(LIST_INTEGER_WIDTH);
-        placeFields(reinterpret_cast<const char*>(&v), 0, 1, LIST_INTEGER_WIDTH,
-                    LIST_INTEGER_WIDTH, [v](const char*, char* end) __attribute__((always_inline)) {
-                        return editListInteger(v, end);
-                    });
+        placeField(LIST_INTEGER_WIDTH, LIST_INTEGER_WIDTH,
+                   [v](char* end) { return editListInteger(v, end); });
     }
-    for (const double& v : doubles) {
+    for (const double v : doubles) {
         startField(LIST_DOUBLE_WIDTH);
-        placeFields(reinterpret_cast<const char*>(&v), 0, 1, LIST_DOUBLE_WIDTH, LIST_DOUBLE_WIDTH,
-                    [v](const char*, char* end) __attribute__((always_inline)) { return editListDouble(v, end); });
+        placeField(LIST_DOUBLE_WIDTH, LIST_DOUBLE_WIDTH,
+                   [v](char* end) { return editListDouble(v, end); });
     }
     endOutputRecord(false);
 }

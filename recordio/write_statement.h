@@ -74,44 +74,32 @@ protected:
     void placeBlanks(std::int64_t count) {
         if (count > 0) recordNext_ += count;
     }
-    // The one placement of edited fields: `count` fields of `columns`
-    // columns, one for each element from `element` on, `step` bytes apart,
-    // each edited by edit(element, end of its columns in the record), so
-    // that its characters are where they belong; room is made for all of
-    // them first. A field's leading blanks are pending blanks, which over
+    // The one placement of an edited field of `columns` columns: edited by
+    // edit(end of its columns in the record), so that its characters are
+    // where they belong. Its leading blanks are pending blanks, which over
     // characters already written (after a move left) leave them as they
     // are; characters that were edited elsewhere (the text of NaN, an A
     // item's own characters) are copied; a field that does not fit is w
     // asterisks. Blanks alone do not lengthen the record.
     template <typename Edit>
-    [[gnu::always_inline]] void placeFields(const char* element, std::int64_t step,
-                                            std::int64_t count, std::int32_t w,
-                                            std::int64_t columns, Edit edit) {
-        const std::int64_t room = recordNext_ + count * columns;
+    [[gnu::always_inline]] void placeField(std::int32_t w, std::int64_t columns, Edit edit) {
+        const std::int64_t room = recordNext_ + columns;
         if (room > recordRoom_) [[unlikely]]
             growRecord(room);
-        char* const record = record_;
-        const bool marks = markLiterals_;
-        std::int64_t next = recordNext_;
-        std::int64_t length = recordLength_;
-        for (std::int64_t k = 0; k < count; ++k, element += step) {
-            const EditedField field = edit(element, record + next + columns);
-            std::int64_t size = field.length;
-            if (field.asterisks()) [[unlikely]] {
-                size = w > 0 ? w : 0;
-                std::memset(record + next, '*', static_cast<std::size_t>(size));
-            } else {
-                next += field.leadingBlanks;
-                if (field.text != record + next && size > 0) [[unlikely]]
-                    std::memcpy(record + next, field.text, static_cast<std::size_t>(size));
-            }
-            if (marks) [[unlikely]]
-                markPlaced(next, size, false);
-            next += size;
-            if (size > 0 && next > length) length = next;
+        const EditedField field = edit(record_ + room);
+        std::int64_t size = field.length;
+        if (field.asterisks()) [[unlikely]] {
+            size = w > 0 ? w : 0;
+            std::memset(record_ + recordNext_, '*', static_cast<std::size_t>(size));
+        } else {
+            recordNext_ += field.leadingBlanks;
+            if (field.text != record_ + recordNext_ && size > 0) [[unlikely]]
+                std::memcpy(record_ + recordNext_, field.text, static_cast<std::size_t>(size));
         }
-        recordNext_ = next;
-        recordLength_ = length;
+        if (markLiterals_) [[unlikely]]
+            markPlaced(recordNext_, size, false);
+        recordNext_ += size;
+        if (size > 0 && recordNext_ > recordLength_) recordLength_ = recordNext_;
     }
     void growRecord(std::int64_t end);
     void markPlaced(std::int64_t at, std::int64_t size, bool fromLiteral);
@@ -164,37 +152,41 @@ private:
     // descriptors in with nothing between them are taken at once.
     template <std::size_t WIDTH>
     void transfer(const ItemDescriptor* items, std::int32_t count);
-    // The one editor: `count` elements of `type` and `size` from `element`
-    // on, `step` bytes apart, by the descriptor d handed out for them. Each
-    // descriptor family has one editing; F and I, the report's usual fields,
-    // are the first branches, here, the others out of line.
+    // The one editor: an element of `type` and `size` by the descriptor d
+    // handed out for it. Each descriptor family has one editing; F, I and A,
+    // the report's usual fields, are the first branches, here, the others out
+    // of line.
     [[gnu::always_inline]] void edit(const DataDescriptor* d, ElementType type, std::int32_t size,
-                                     const char* element, std::int64_t step, std::int64_t count) {
+                                     const char* element) {
         const std::uint8_t code = d ? d->code : 0;
-        const bool plus = interpreter_.plusSigns();
         if (code == EDIT_F && type == ElementType::real) [[likely]] {
-            const std::int32_t w = d->w;
-            const std::int32_t decimals = d->d;
-            const std::int32_t scale = interpreter_.scaleFactor();
-            placeFields(element, step, count, w, w > 0 ? w : 0, [=](const char* e, char* end) __attribute__((always_inline)) {
-                return editFixed(realElement(e, size), w, decimals, scale, plus, end);
+            placeField(d->w, d->w > 0 ? d->w : 0, [&](char* end) __attribute__((always_inline)) {
+                return editFixed(realElement(element, size), d->w, d->d,
+                                 interpreter_.scaleFactor(), interpreter_.plusSigns(), end);
             });
             return;
         }
         if (code == EDIT_I && type == ElementType::integer) [[likely]] {
-            const std::int32_t w = d->w;
-            const std::int32_t m = d->d;
-            placeFields(element, step, count, w, w > 0 ? w : 0, [=](const char* e, char* end) __attribute__((always_inline)) {
-                return editInteger(integerElement(e, size), w, m, plus, end);
+            placeField(d->w, d->w > 0 ? d->w : 0, [&](char* end) __attribute__((always_inline)) {
+                return editInteger(integerElement(element, size), d->w, d->d,
+                                   interpreter_.plusSigns(), end);
             });
             return;
         }
-        editByOthers(d, type, size, element, step, count);
+        if (code == EDIT_A && type == ElementType::character) [[likely]] {
+            // The item's own characters, after their blanks: never asterisks.
+            const std::int32_t w = d->w;
+            placeField(w, w > 0 ? w : size, [&](char*) __attribute__((always_inline)) {
+                return editText(element, size, w);
+            });
+            return;
+        }
+        editByOthers(d, type, size, element);
     }
-    // A, L, Z, E, D and G editing, and the error of an element its descriptor
+    // L, Z, E, D and G editing, and the error of an element its descriptor
     // does not take.
     void editByOthers(const DataDescriptor* d, ElementType type, std::int32_t size,
-                      const char* element, std::int64_t step, std::int64_t count);
+                      const char* element);
     static std::int32_t integerElement(const char* element, std::int32_t size) {
         if (size == 4) {
             std::int32_t v;
