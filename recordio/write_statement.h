@@ -93,8 +93,11 @@ protected:
             std::memset(record_ + recordNext_, '*', static_cast<std::size_t>(size));
         } else {
             recordNext_ += field.leadingBlanks;
-            if (field.text != record_ + recordNext_ && size > 0) [[unlikely]]
-                std::memcpy(record_ + recordNext_, field.text, static_cast<std::size_t>(size));
+            // Copied a character at a time: such texts are short (a flag,
+            // the text of NaN, an answer).
+            char* const at = record_ + recordNext_;
+            if (field.text != at)
+                for (std::int64_t c = 0; c < size; ++c) at[c] = field.text[c];
         }
         if (markLiterals_) [[unlikely]]
             markPlaced(recordNext_, size, false);
