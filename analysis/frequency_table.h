@@ -20,6 +20,11 @@ struct FrequencyTable {
         return static_cast<std::size_t>(column - 1) * static_cast<std::size_t>(rowCount) +
                static_cast<std::size_t>(row - 1);
     }
+    // Bytes from one cell of a row to the next (the table is stored column
+    // by column, so one row's cells lie rowCount cells apart).
+    std::int32_t rowStrideBytes() const {
+        return rowCount * static_cast<std::int32_t>(sizeof(std::int32_t));
+    }
     std::int32_t& at(std::int32_t row, std::int32_t column) {
         return cells[cellIndex(row, column)];
     }

@@ -24,9 +24,7 @@ inline constexpr char NEAR_CRITICAL_FLAG = '*';
 
 // The outcome of the row last tested; one record reused for every row. The
 // arrays belong to the working storage of the run and hold columnCount
-// elements each; `residuals` follow `observed` in one array (observed[0] to
-// [columnCount - 1], then the residuals), so that the values of the results
-// record are one item.
+// elements each.
 struct RowTestResult {
     std::int32_t row = 0;
     // Summed in 64 bits, so that no row total overflows.

@@ -39,7 +39,7 @@ void readTable(RecordIo& io, const JobSettings& settings, int tableUnit, Frequen
     // Only the answer 1 reads from a file; every other answer is the keyboard.
     const bool keyboard = settings.dataSource != 1;
     const bool formatted = !keyboard && !settings.freeFormat;
-    const auto rowStride = static_cast<std::int32_t>(table.cellIndex(1, 2) * sizeof(std::int32_t));
+    const std::int32_t rowStride = table.rowStrideBytes();
     // The user's format is compiled once: the text does not change from row
     // to row, and a fault of it is a mark in the program that each row's READ
     // meets where it met it before.

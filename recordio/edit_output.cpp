@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 
 #include "recordio/invariant.h"
@@ -11,6 +10,7 @@
 namespace peltovar {
 
 using editing::asteriskField;
+using editing::digitCount;
 using editing::DIGIT_PAIRS;
 using editing::layoutFixedShort;
 using editing::POWERS_OF_TEN_32;
@@ -29,21 +29,6 @@ void writeDigitsEndingAt(char* end, std::uint64_t v, std::int64_t count) {
     }
     if (count == 1) end[-1] = static_cast<char>('0' + v % 10);
 }
-
-// The number of decimal digits of v; none for 0.
-int digitCount(std::uint64_t v) {
-    int count = 0;
-    for (; v != 0; v /= 10) ++count;
-    return count;
-}
-
-
-// The number of decimal digits of v (none for 0), from its bit length.
-inline int digitCount32(std::uint32_t v) {
-    const auto guess = static_cast<int>((std::bit_width(v) * 1233) >> 12);  // floor(log10(2^bits))
-    return guess + (v >= POWERS_OF_TEN_32[static_cast<std::size_t>(guess)] ? 1 : 0);
-}
-
 
 // A field of `length` characters at `text`, right-justified in w columns, or
 // asterisks when it is longer than w.
@@ -207,7 +192,7 @@ EditedField editIntegerOfAny(std::int32_t value, std::int32_t w, std::int32_t m,
     if (m > FIELD_SCRATCH_SIZE) return asteriskField();
     const std::uint32_t magnitude =
         value < 0 ? 0U - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-    const std::int64_t digits = magnitude == 0 ? 0 : digitCount32(magnitude);
+    const std::int64_t digits = digitCount(magnitude);
     const std::int64_t chars = std::max<std::int64_t>(digits, m);
     const bool sign = value < 0 || (plusSigns && chars > 0);
     const std::int64_t length = chars + (sign ? 1 : 0);

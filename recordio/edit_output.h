@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -112,6 +113,13 @@ inline constexpr std::array<char, 200> DIGIT_PAIRS = makeDigitPairs();
 
 inline constexpr std::array<std::uint32_t, 10> POWERS_OF_TEN_32 = powersOf<std::uint32_t, 10>(10);
 
+// The number of decimal digits of v, none for 0: from its bit length, the
+// one count of digits of every layout.
+[[gnu::always_inline]] inline int digitCount(std::uint64_t v) {
+    const auto guess = static_cast<int>((std::bit_width(v) * 1233) >> 12);  // floor(log10(2^bits))
+    return guess + (v >= POWERS_OF_TEN[static_cast<std::size_t>(guess)] ? 1 : 0);
+}
+
 // Writes the decimal digits of v (at least one: "0" for 0) so that they end
 // at `end`, by pairs from the right, and returns where they start.
 template <typename Unsigned>
@@ -197,7 +205,7 @@ EditedField editFixedOfAny(double value, std::int32_t w, std::int32_t d, std::in
     if (static_cast<std::uint32_t>(value) < 10000 && m == 1) [[likely]] {
         // Iw of 0 to 9999, with a sign only under plus signs.
         const auto v = static_cast<std::uint32_t>(value);
-        const int length = (v < 10 ? 1 : v < 100 ? 2 : v < 1000 ? 3 : 4) + (plusSigns ? 1 : 0);
+        const int length = editing::digitCount(v | 1) + (plusSigns ? 1 : 0);
         if (length > w) [[unlikely]]
             return editing::asteriskField();
         char* start = editing::writeDigitsBefore(end, v);

@@ -52,26 +52,24 @@ void RecordIoEngine::writeListDirected(int unit, std::span<const std::int32_t> i
     finishStatement();
 }
 
+void RecordIoEngine::writeRecord(int unit, const char* bytes, std::size_t size) {
+    UnitEntry& entry = lookup(unit, false);
+    CopiedRecords* copies = copying_ && unit == copySource_ ? &copies_ : nullptr;
+    startStatement<RecordWrite>(entry, outputRecord_, copies, copiesMarked_).write(bytes, size);
+    finishStatement();
+}
+
 void RecordIoEngine::beginCopies(int source, std::span<const int> targets) {
     copies_.clear();
     copyTargets_.clear();
     copiesMarked_ = false;
+    // Every target gets the records after the group, statement by statement:
+    // they follow the source's where they meet (the console), and a disk
+    // file takes them as it takes the records written to it after the group.
     for (const int target : targets) {
         UnitEntry& entry = lookup(target, false);
-        if (entry.kind == UnitKind::file && entry.writeStarted && !entry.failed) {
-            // A disk file already written to takes each record as it is
-            // written, its output held until the group ends: what it
-            // receives, and when its buffers are written out, are as for
-            // the records written to it after the group.
-            units_.holdOutput(entry);
-            copies_.direct.push_back(&entry);
-        } else {
-            // The console, NUL, ERR and the like get the records after the
-            // group, so that they follow the source's where they meet.
-            copyTargets_.push_back(&entry);
-            copiesMarked_ = copiesMarked_ || units_.translatesLiterals(entry);
-            copies_.stored = true;
-        }
+        copyTargets_.push_back(&entry);
+        copiesMarked_ = copiesMarked_ || units_.translatesLiterals(entry);
     }
     copySource_ = source;
     copying_ = true;
@@ -79,15 +77,6 @@ void RecordIoEngine::beginCopies(int source, std::span<const int> targets) {
 
 void RecordIoEngine::endCopies() {
     copying_ = false;
-    for (UnitEntry* target : copies_.direct) {
-        if (!units_.releaseWrites(*target)) {
-            // Nothing to write out: the held records join the buffer.
-            units_.releaseOutput(*target);
-            continue;
-        }
-        startStatement<CopyWrite>(*target).release();
-        finishStatement();
-    }
     const std::vector<CopiedRecords::Record>& records = copies_.records;
     for (UnitEntry* target : copyTargets_) {
         // One statement per write statement of the group.

@@ -61,6 +61,8 @@ public:
     }
     void writeListDirected(int unit, std::span<const std::int32_t> ints,
                            std::span<const double> doubles);
+    // One record of the given bytes, as a write statement writes its record.
+    void writeRecord(int unit, const char* bytes, std::size_t size);
     // Records written to `source` from here to endCopies are written to each
     // unit of `targets` as well, after them and statement by statement, as
     // separate write statements would write them: each record is edited once.
@@ -125,7 +127,8 @@ private:
     // The statement under way, first in the engine so that the engine's
     // address is its address. Subtle: the destructor ends it first, as it may
     // still use the storage below (a run that ended in a statement).
-    std::variant<std::monostate, FormattedWrite, ListWrite, FormattedRead, FreeRead, CopyWrite>
+    std::variant<std::monostate, FormattedWrite, ListWrite, RecordWrite, FormattedRead, FreeRead,
+                 CopyWrite>
         underWayStatement_;
     // What the unit table asks for the reports: reportTag().
     class TagSource final : public StatementUnderWay {

@@ -155,20 +155,23 @@ public:
         passesLeft_ -= taken;
         return taken;
     }
-    // Where next() has just handed out the second of the two descriptors
-    // that make up the whole of the innermost open group (as in 6(F6.2,A)):
-    // up to `count` further passes of the group taken at once, as as many
-    // pairs of calls of next() would take them. `first` and `second` are
-    // then the group's descriptors, for each pass taken. Returns how many
-    // passes were taken; 0 anywhere else.
-    std::int64_t takePairPasses(std::int64_t count, const DataDescriptor*& first,
-                                const DataDescriptor*& second) {
-        if (depth_ == 0 || passesLeft_ != 1 || count <= 0) return 0;
+    // Where next() has just handed out `width` descriptors, `handed` (1 or
+    // 2), for the elements of one pass over as many items: up to `count`
+    // further passes taken at once, as as many calls of next() would hand out
+    // the same descriptors again with no control instruction between them:
+    // for one, the further passes of its repeat count (6I7); for two, the
+    // further passes of an innermost group made of just the two, each once
+    // (6(F6.2,A)). Returns how many were taken.
+    std::int64_t takeRepeats(std::int64_t count, std::size_t width,
+                             const DataDescriptor* const* handed) {
+        if (count <= 0 || handed[width - 1] == nullptr) return 0;
+        if (width == 1) return takePasses(count);
+        if (width != 2 || depth_ == 0 || passesLeft_ != 1) return 0;
         GroupEntry& g = groups_[depth_ - 1];
         if (steps_[pc_].code != GROUP_CLOSE || g.restart + 2 != pc_) return 0;
         const FormatStep& a = steps_[g.restart];
         const FormatStep& b = steps_[g.restart + 1];
-        if (!isDataDescriptor(a.code) || !isDataDescriptor(b.code) || a.repeat != 1 ||
+        if (&a.descriptor != handed[0] || &b.descriptor != handed[1] || a.repeat != 1 ||
             b.repeat != 1)
             return 0;
         const std::int64_t taken = std::min(count, g.passes - 1);
@@ -178,8 +181,6 @@ public:
         g.passes -= taken;
         progress_ += 2 * static_cast<std::uint64_t>(taken);
         g.progressMark = progress_ - 2;
-        first = &a.descriptor;
-        second = &b.descriptor;
         return taken;
     }
     bool nextDescriptor(FormatActions& actions, DataDescriptor& out) {

@@ -7,8 +7,6 @@
 
 namespace peltovar {
 
-struct UnitEntry;
-
 // Storage kept by the engine from one group to the next, so that a group
 // takes no new room once it has held the largest one.
 struct CopiedRecords {
@@ -36,16 +34,8 @@ struct CopiedRecords {
         chars.clear();
         marks.clear();
         records.clear();
-        direct.clear();
-        stored = false;
         nextStartsStatement = false;
     }
-
-    // Further units that take each record as it is written, their output
-    // held until the group ends (disk files); the records are kept for the
-    // others only when there are any (`stored`).
-    std::vector<UnitEntry*> direct;
-    bool stored = false;
 
     std::vector<char> chars;
     std::vector<char> marks;

@@ -42,6 +42,9 @@ void RecordIo::beginCopies(int source, std::span<const int> targets) {
     engine_->beginCopies(source, targets);
 }
 void RecordIo::endCopies() { engine_->endCopies(); }
+void RecordIo::writeRecord(int unit, std::string_view record) {
+    engine_->writeRecord(unit, record.data(), record.size());
+}
 
 void RecordIo::writeListDirected(int unit, std::span<const std::int32_t> values) {
     engine_->writeListDirected(unit, values, {});

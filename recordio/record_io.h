@@ -69,6 +69,12 @@ public:
     // written to it one after the other.
     void beginCopies(int source, std::span<const int> targets);
     void endCopies();
+    // One record of the given bytes, written to `unit` as a write statement
+    // writes its record (no format, no carriage control of its own): the
+    // unit's buffering and line end, the rules of the file it is connected
+    // to, the copies under way, the signal check before it and the reports
+    // of a write that fails.
+    void writeRecord(int unit, std::string_view record);
 
     // One list-directed write of 32-bit integers or of doubles.
     void writeListDirected(int unit, std::span<const std::int32_t> values);

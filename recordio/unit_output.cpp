@@ -118,30 +118,9 @@ void UnitTable::fileOutputSlowly(UnitEntry& entry, const char* data, std::size_t
         data += n;
         size -= n;
         if (entry.outCount == static_cast<int>(entry.outBuffer.size())) {
-            if (entry.outputHeldFrom >= 0) [[unlikely]] {
-                // Held: what a full buffer does not take waits.
-                entry.outputHeldOver.insert(entry.outputHeldOver.end(), data, data + size);
-                return;
-            }
             flushFileBuffer(entry);
         }
     }
-}
-
-void UnitTable::holdOutput(UnitEntry& entry) {
-    entry.outputHeldFrom = entry.outCount;
-    // Room for what a group of records may leave beyond a full buffer, taken
-    // once, so that a run takes no more as it goes on.
-    if (entry.outputHeldOver.capacity() == 0) entry.outputHeldOver.reserve(entry.outBuffer.size());
-}
-
-void UnitTable::releaseOutput(UnitEntry& entry) {
-    entry.outputHeldFrom = -1;
-    if (entry.outputHeldOver.empty()) return;
-    // The bytes that waited go on as any others; the buffer written out on
-    // the way may fail the statement under way, as a write of them would.
-    fileOutput(entry, entry.outputHeldOver.data(), entry.outputHeldOver.size());
-    entry.outputHeldOver.clear();
 }
 
 void UnitTable::deviceOutput(UnitEntry& entry, const char* data, std::size_t size) {

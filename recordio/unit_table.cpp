@@ -338,16 +338,6 @@ void UnitTable::checkNotConnected(int unit, const std::string& name, const std::
 
 int UnitTable::closeAll(int exitStatus, bool consoleFailedBefore, bool reportLostConsole) {
     ending_ = true;
-    // Output still held was never released: the run ended before the
-    // records were due, and they are dropped.
-    for (int i = 1; i <= MAX_OPEN_UNITS; ++i) {
-        UnitEntry* e = slots_[i].entry.get();
-        if (e == nullptr || e->outputHeldFrom < 0) continue;
-        e->outCount = e->outputHeldFrom;
-        e->outputHeldFrom = -1;
-        e->outputHeldOver.clear();
-        e->bufferDirty = e->outCount > 0;
-    }
     // Every unit whose last block cannot be written is reported, in the order
     // of closing, after the console's last output. After a signal, what would
     // have to wait for a reader (a pipe, a FIFO) is given up without a report.

@@ -125,13 +125,6 @@ public:
         fileOutputSlowly(entry, data, size);
     }
     void fileOutputSlowly(UnitEntry& entry, const char* data, std::size_t size);
-    // The bytes given to a file from here on are held: nothing is written
-    // out until releaseOutput, which writes them out as they would have been
-    // (in full buffers), or until the run ends first, which drops them.
-    void holdOutput(UnitEntry& entry);
-    void releaseOutput(UnitEntry& entry);
-    // Whether releaseOutput writes anything out (and so may fail).
-    bool releaseWrites(const UnitEntry& entry) const { return !entry.outputHeldOver.empty(); }
     // Writes raw bytes to standard output (console output is collected and
     // written out before reads and at the end) or to another handle.
     void consoleBytes(const char* data, std::size_t size);

@@ -63,70 +63,47 @@ protected:
     void placeChars(const char* data, std::int64_t size, bool fromLiteral = false) {
         if (size <= 0) return;
         const std::int64_t end = recordNext_ + size;
-        if (end > recordRoom_ || markLiterals_) [[unlikely]] {
-            placeCharsSlowly(data, size, fromLiteral);
-            return;
-        }
-        // A single character (a flag of the report, the blank before a
-        // list-directed value) is stored as it is.
-        if (size == 1) {
-            record_[recordNext_] = *data;
-        } else {
-            std::memcpy(record_ + recordNext_, data, static_cast<std::size_t>(size));
-        }
+        if (end > recordRoom_) [[unlikely]]
+            growRecord(end);
+        std::memcpy(record_ + recordNext_, data, static_cast<std::size_t>(size));
+        if (markLiterals_) [[unlikely]]
+            markPlaced(recordNext_, size, fromLiteral);
         recordNext_ = end;
         if (end > recordLength_) recordLength_ = end;
     }
-    void placeCharsSlowly(const char* data, std::int64_t size, bool fromLiteral);
     void placeBlanks(std::int64_t count) {
         if (count > 0) recordNext_ += count;
     }
-    // Where a field of width w ends in the record (grown first if it would
-    // not hold it): numeric fields are edited in place, so that their
-    // characters need no copying.
-    char* fieldEnd(std::int32_t w) {
-        const std::int64_t end = recordNext_ + (w > 0 ? w : 0);
-        if (end > recordRoom_) [[unlikely]]
-            growRecord(end);
-        return record_ + end;
-    }
-    // An edited field: its leading blanks are pending blanks, which over
-    // characters already written (after a move left) leave them as they are;
-    // its characters are copied unless they were edited in place.
-    [[gnu::always_inline]] void placeField(const EditedField& field, std::int32_t w) {
-        // The usual field: edited in place, not empty, no literal marks kept.
-        const std::int64_t start = recordNext_ + field.leadingBlanks;
-        if (field.text == record_ + start && field.length > 0 && !markLiterals_) [[likely]] {
-            const std::int64_t end = start + field.length;
-            recordNext_ = end;
-            if (end > recordLength_) recordLength_ = end;
-            return;
-        }
-        placeFieldSlowly(field, w);
-    }
-    void placeFieldSlowly(const EditedField& field, std::int32_t w) {
-        if (field.asterisks()) [[unlikely]] {
-            placeAsterisks(w);
-            return;
-        }
-        recordNext_ += field.leadingBlanks;
-        const auto offset = reinterpret_cast<std::uintptr_t>(field.text) -
-                            reinterpret_cast<std::uintptr_t>(record_);
-        if (offset != static_cast<std::uintptr_t>(recordNext_)) {
-            placeChars(field.text, field.length);
-            return;
-        }
-        if (field.length == 0) return;
-        const std::int64_t end = recordNext_ + field.length;
-        if (markLiterals_) [[unlikely]]
-            markPlaced(recordNext_, field.length, false);
-        recordNext_ = end;
-        if (end > recordLength_) recordLength_ = end;
-    }
+    // The one placement of an edited field of `columns` columns: edited by
+    // edit(end of its columns in the record), so that its characters are
+    // where they belong. Its leading blanks are pending blanks, which over
+    // characters already written (after a move left) leave them as they
+    // are; characters that were edited elsewhere (the text of NaN, an A
+    // item's own characters) are copied; a field that does not fit is w
+    // asterisks. Blanks alone do not lengthen the record.
     template <typename Edit>
-    void placeRun(const char* element, std::int64_t step, std::int64_t count, std::int32_t w,
-                  Edit edit);
-    void placeAsterisks(std::int32_t w);
+    [[gnu::always_inline]] void placeField(std::int32_t w, std::int64_t columns, Edit edit) {
+        const std::int64_t room = recordNext_ + columns;
+        if (room > recordRoom_) [[unlikely]]
+            growRecord(room);
+        const EditedField field = edit(record_ + room);
+        std::int64_t size = field.length;
+        if (field.asterisks()) [[unlikely]] {
+            size = w > 0 ? w : 0;
+            std::memset(record_ + recordNext_, '*', static_cast<std::size_t>(size));
+        } else {
+            recordNext_ += field.leadingBlanks;
+            // Copied a character at a time: such texts are short (a flag,
+            // the text of NaN, an answer).
+            char* const at = record_ + recordNext_;
+            if (field.text != at)
+                for (std::int64_t c = 0; c < size; ++c) at[c] = field.text[c];
+        }
+        if (markLiterals_) [[unlikely]]
+            markPlaced(recordNext_, size, false);
+        recordNext_ += size;
+        if (size > 0 && recordNext_ > recordLength_) recordLength_ = recordNext_;
+    }
     void growRecord(std::int64_t end);
     void markPlaced(std::int64_t at, std::int64_t size, bool fromLiteral);
     void clearRecord();
@@ -156,70 +133,88 @@ public:
         : RecordWriter(units, entry, storage, copies, copiesMarked), interpreter_(decodeArea) {}
 
     void begin(FormatProgram program) { interpreter_.begin(program); }
-    void putItem(const ItemDescriptor& item);
+    // An item's elements, each by the descriptor the format hands out for it.
+    void putItem(const ItemDescriptor& item) { transfer<1>(&item, item.count); }
     // Two items whose elements alternate, as the list (A(J), B(J), J=1,N)
     // gives them: first's element, second's, first's next and so on as far
     // as both go, then the rest of the longer one.
     void putInterleaved(const ItemDescriptor& first, const ItemDescriptor& second);
-    // Single values, the same as an item of one element.
-    void putInteger(std::int32_t value) { editIntegerValue(value, &value, 4); }
-    void putDouble(double value) { editRealValue(value, &value, 8); }
-    void putText(const char* text, std::int32_t length) { editTextValue(text, length); }
+    // Single values, items of one element.
+    void putInteger(std::int32_t value) { putItem(ItemDescriptor::integer(&value)); }
+    void putDouble(double value) { putItem(ItemDescriptor::real(&value)); }
+    void putText(const char* text, std::int32_t length) {
+        putItem(ItemDescriptor::text(text, length));
+    }
     // The final scan, and the record written.
     void end();
 
 private:
-    void editIntegerValue(std::int32_t value, const void* bytes, std::int32_t size) {
-        editIntegerBy(interpreter_.next(*this), value, bytes, size);
-    }
-    void editRealValue(double value, const void* bytes, std::int32_t size) {
-        editRealBy(interpreter_.next(*this), value, bytes, size);
-    }
-    // The value by the descriptor d the format handed out for it.
-    void editIntegerBy(const DataDescriptor* d, std::int32_t value, const void* bytes,
-                       std::int32_t size);
-    void editRealBy(const DataDescriptor* d, double value, const void* bytes, std::int32_t size);
-    // 32-bit integers and doubles, `step` bytes apart: each run of one
-    // descriptor that I or F editing takes is edited at once.
-    void putIntegerRuns(const char* first, std::int64_t step, std::int32_t count);
-    void putRealRuns(const char* first, std::int64_t step, std::int32_t count);
-    // Edits an element of `size` bytes by the descriptor the format hands out next.
-    using ElementEdit = void (*)(FormattedWrite& write, const char* element, std::int32_t size);
-    static ElementEdit elementEdit(ElementType type);
-    void putComplexElement(const char* element, std::int32_t size);
-    void editTextValue(const char* text, std::int32_t length) {
-        editTextBy(interpreter_.next(*this), text, length);
-    }
-    void editTextBy(const DataDescriptor* d, const char* text, std::int32_t length);
-    void putRealTextPairs(const char* a, std::int64_t stepA, const char* b, std::int64_t stepB,
-                          std::int32_t textLength, std::int32_t pairs);
-    // A double, and a text, by the descriptor handed out for it; the usual
-    // F and A fields edited here.
-    void putRealBy(const DataDescriptor* d, const char* value) {
-        if (d != nullptr && d->code == EDIT_F) [[likely]] {
-            double v;
-            std::memcpy(&v, value, 8);
-            placeField(editFixed(v, d->w, d->d, interpreter_.scaleFactor(),
-                                 interpreter_.plusSigns(), fieldEnd(d->w)),
-                       d->w);
-        } else {
-            double v;
-            std::memcpy(&v, value, 8);
-            editRealBy(d, v, value, 8);
+    // The one transfer: element i of each of WIDTH items (one item, or two
+    // whose elements alternate) for i from 0 to count - 1, each by the
+    // descriptor handed out for it; the passes that the format repeats those
+    // descriptors in with nothing between them are taken at once.
+    template <std::size_t WIDTH>
+    void transfer(const ItemDescriptor* items, std::int32_t count);
+    // The one editor: an element of `type` and `size` by the descriptor d
+    // handed out for it. Each descriptor family has one editing; F, I and A,
+    // the report's usual fields, are the first branches, here, the others out
+    // of line.
+    [[gnu::always_inline]] void edit(const DataDescriptor* d, ElementType type, std::int32_t size,
+                                     const char* element) {
+        const std::uint8_t code = d ? d->code : 0;
+        if (code == EDIT_F && type == ElementType::real) [[likely]] {
+            placeField(d->w, d->w > 0 ? d->w : 0, [&](char* end) __attribute__((always_inline)) {
+                return editFixed(realElement(element, size), d->w, d->d,
+                                 interpreter_.scaleFactor(), interpreter_.plusSigns(), end);
+            });
+            return;
         }
-    }
-    void putTextBy(const DataDescriptor* t, const char* text, std::int32_t length) {
-        if (t != nullptr && t->code == EDIT_A) [[likely]] {
-            const EditedField field = editText(text, length, t->w);
-            recordNext_ += field.leadingBlanks;
-            placeChars(field.text, field.length);
-        } else {
-            editTextBy(t, text, length);
+        if (code == EDIT_I && type == ElementType::integer) [[likely]] {
+            placeField(d->w, d->w > 0 ? d->w : 0, [&](char* end) __attribute__((always_inline)) {
+                return editInteger(integerElement(element, size), d->w, d->d,
+                                   interpreter_.plusSigns(), end);
+            });
+            return;
         }
+        if (code == EDIT_A && type == ElementType::character) [[likely]] {
+            // The item's own characters, after their blanks: never asterisks.
+            const std::int32_t w = d->w;
+            placeField(w, w > 0 ? w : size, [&](char*) __attribute__((always_inline)) {
+                return editText(element, size, w);
+            });
+            return;
+        }
+        editByOthers(d, type, size, element);
     }
-    void putRest(const ItemDescriptor& first, const ItemDescriptor& second, std::int32_t pairs);
-    void editLogicalValue(const char* element, std::int32_t size);
-    void placeHex(const void* bytes, std::int32_t size, std::int32_t w);
+    // L, Z, E, D and G editing, and the error of an element its descriptor
+    // does not take.
+    void editByOthers(const DataDescriptor* d, ElementType type, std::int32_t size,
+                      const char* element);
+    static std::int32_t integerElement(const char* element, std::int32_t size) {
+        if (size == 4) {
+            std::int32_t v;
+            std::memcpy(&v, element, 4);
+            return v;
+        }
+        if (size == 2) {
+            std::int16_t v;
+            std::memcpy(&v, element, 2);
+            return v;
+        }
+        std::int8_t v;
+        std::memcpy(&v, element, 1);
+        return v;
+    }
+    static double realElement(const char* element, std::int32_t size) {
+        if (size == 8) {
+            double v;
+            std::memcpy(&v, element, 8);
+            return v;
+        }
+        float v;
+        std::memcpy(&v, element, 4);
+        return v;
+    }
 
     // The format's position and modes.
     FormatInterpreter interpreter_;
@@ -235,6 +230,19 @@ public:
     void write(std::span<const std::int32_t> ints, std::span<const double> doubles);
 };
 
+// One record of given bytes (no format), written to a unit as a write
+// statement writes its record.
+class RecordWrite final : public RecordWriter {
+public:
+    RecordWrite(UnitTable& units, UnitEntry& entry, OutputRecordStorage& storage,
+                CopiedRecords* copies = nullptr, bool copiesMarked = false)
+        : RecordWriter(units, entry, storage, copies, copiesMarked) {}
+    void write(const char* bytes, std::size_t size) {
+        placeChars(bytes, static_cast<std::int64_t>(size));
+        endOutputRecord(false);
+    }
+};
+
 // The records a group of write statements kept, written to a further unit
 // as one of those statements: each record as the statement wrote it.
 class CopyWrite final : public Statement {
@@ -242,8 +250,6 @@ public:
     CopyWrite(UnitTable& units, UnitEntry& entry) : Statement(StatementKind::write, units, entry) {}
     // Writes records [from, to) of `copies`.
     void write(CopiedRecords& copies, std::size_t from, std::size_t to);
-    // Writes out the records a disk file took while its output was held.
-    void release() { units_.releaseOutput(*unit_); }
 };
 
 }  // namespace peltovar

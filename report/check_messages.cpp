@@ -6,6 +6,7 @@
 #include "job/unit_plan.h"
 #include "recordio/record_io.h"
 #include "report/formats.h"
+#include "report/screen_and_listing.h"
 
 namespace peltovar {
 
@@ -13,19 +14,19 @@ namespace {
 
 // A message without values, to the console and then to the listing.
 void writeToBoth(RecordIo& io, BuiltInFormat format) {
-    for (int unit : {CONSOLE_UNIT, LISTING_UNIT}) {
+    toScreenAndListing(CONSOLE_UNIT, [&](int unit) {
         io.beginWrite(unit, builtInFormat(format));
         io.endWrite();
-    }
+    });
 }
 
 // A message that ends with the difference from 1, to the console and then to the listing.
 void writeDifferenceToBoth(RecordIo& io, BuiltInFormat format, double differenceFromOne) {
-    for (int unit : {CONSOLE_UNIT, LISTING_UNIT}) {
+    toScreenAndListing(CONSOLE_UNIT, [&](int unit) {
         io.beginWrite(unit, builtInFormat(format));
         io.putDouble(differenceFromOne);
         io.endWrite();
-    }
+    });
 }
 
 }  // namespace
@@ -33,24 +34,24 @@ void writeDifferenceToBoth(RecordIo& io, BuiltInFormat format, double difference
 void writeRowsWarning(RecordIo& io) { writeToBoth(io, BuiltInFormat::ROWS_WARNING); }
 
 void writeTooManyColumns(RecordIo& io, std::int32_t columnCount) {
-    for (int unit : {CONSOLE_UNIT, LISTING_UNIT}) {
+    toScreenAndListing(CONSOLE_UNIT, [&](int unit) {
         io.beginWrite(unit, builtInFormat(BuiltInFormat::TOO_MANY_COLUMNS));
         io.putInteger(columnCount);
         io.putInteger(MAX_CATEGORIES);
         io.putText(settings::MAINTAINER_EMAIL);
         io.endWrite();
-    }
+    });
 }
 
 void writeTooFewColumns(RecordIo& io) { writeToBoth(io, BuiltInFormat::TOO_FEW_COLUMNS); }
 
 void writeTableTooLarge(RecordIo& io, std::int32_t rowCount, std::int32_t columnCount) {
-    for (int unit : {CONSOLE_UNIT, LISTING_UNIT}) {
+    toScreenAndListing(CONSOLE_UNIT, [&](int unit) {
         io.beginWrite(unit, builtInFormat(BuiltInFormat::TABLE_TOO_LARGE));
         io.putInteger(rowCount);
         io.putInteger(columnCount);
         io.endWrite();
-    }
+    });
 }
 
 void writeDistributionFatal(RecordIo& io, double differenceFromOne) {

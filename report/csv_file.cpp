@@ -10,7 +10,6 @@
 #include "job/unit_plan.h"
 #include "recordio/record_io.h"
 #include "report/csv_fields.h"
-#include "report/formats.h"
 
 namespace peltovar {
 
@@ -42,12 +41,8 @@ void appendFigure(std::string& line, double value) {
     if (!std::isnan(value)) appendCsvDouble(line, value);
 }
 
-// The one place where a line of the CSV file is written.
-void writeLine(RecordIo& io, std::string_view line) {
-    io.beginWrite(CSV_UNIT, builtInFormat(BuiltInFormat::TEXT_RECORD));
-    io.putText(line);
-    io.endWrite();
-}
+// The one place where a line of the CSV file is written: one record of its bytes.
+void writeLine(RecordIo& io, std::string_view line) { io.writeRecord(CSV_UNIT, line); }
 
 }  // namespace
 

@@ -12,8 +12,8 @@ class RecordIo;
 struct FrequencyTable;
 struct RowTestResult;
 
-// Each line is one record of CSV_UNIT, written with (A) by one routine of
-// this file: a file-kind unit ends it with CR LF. The fields are ASCII
+// Each line is one record of CSV_UNIT, its bytes written as they are by one
+// routine of this file: a file-kind unit ends it with CR LF. The fields are ASCII
 // numbers, flags and names, none of which holds a comma, a quote or a line
 // end, so no field is quoted.
 // `line` is the caller's room for the text of a line, reused from one line to

@@ -15,6 +15,7 @@
 #include "recordio/platform.h"
 #include "recordio/record_io.h"
 #include "report/formats.h"
+#include "report/screen_and_listing.h"
 
 namespace peltovar {
 
@@ -84,15 +85,14 @@ void writeListingHead(RecordIo& io, const LocalDateTime& now) {
 }
 
 void writeJobSummary(RecordIo& io, const JobSettings& settings) {
-    writeSummaryTo(io, CONSOLE_UNIT, settings);
-    writeSummaryTo(io, LISTING_UNIT, settings);
+    toScreenAndListing(CONSOLE_UNIT, [&](int unit) { writeSummaryTo(io, unit, settings); });
     io.beginWrite(LISTING_UNIT, builtInFormat(BuiltInFormat::ECHO_FILE_NOTE));
     io.endWrite();
 }
 
 void writeDistribution(RecordIo& io, const ComparisonDistribution& distribution) {
-    writeDistributionTo(io, CONSOLE_UNIT, distribution);
-    writeDistributionTo(io, LISTING_UNIT, distribution);
+    toScreenAndListing(CONSOLE_UNIT,
+                       [&](int unit) { writeDistributionTo(io, unit, distribution); });
     io.beginWrite(LISTING_UNIT, builtInFormat(BuiltInFormat::PROBABILITY_SUM));
     io.putDouble(distribution.probabilitySum);
     io.endWrite();
@@ -100,13 +100,13 @@ void writeDistribution(RecordIo& io, const ComparisonDistribution& distribution)
 
 void writeCriticalValues(RecordIo& io, double value05, double value01,
                          std::int32_t degreesOfFreedom) {
-    for (int unit : {SCREEN_UNIT, LISTING_UNIT}) {
+    toScreenAndListing(SCREEN_UNIT, [&](int unit) {
         io.beginWrite(unit, builtInFormat(BuiltInFormat::CRITICAL_VALUES));
         io.putDouble(value05);
         io.putDouble(value01);
         io.putInteger(degreesOfFreedom);
         io.endWrite();
-    }
+    });
 }
 
 }  // namespace peltovar

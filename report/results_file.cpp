@@ -12,9 +12,9 @@ void writeResultsRecord(RecordIo& io, const RowTestResult& result) {
     io.beginWrite(RESULTS_UNIT, builtInFormat(BuiltInFormat::RESULTS_RECORD));
     io.putInteger(result.row);
     io.putDouble(result.chiSquare);
-    // The observed frequencies and then the residuals, which follow them in
-    // the same array.
-    io.putItem(ItemDescriptor::real(result.observed, 2 * result.columnCount));
+    // The observed frequencies, then the residuals.
+    io.putItem(ItemDescriptor::real(result.observed, result.columnCount));
+    io.putItem(ItemDescriptor::real(result.residuals, result.columnCount));
     io.endWrite();
 }
 

@@ -8,6 +8,7 @@
 #include "job/unit_plan.h"
 #include "recordio/record_io.h"
 #include "report/formats.h"
+#include "report/screen_and_listing.h"
 
 namespace peltovar {
 
@@ -23,12 +24,10 @@ void putChiSquare(RecordIo& io, const RowTestResult& result) {
     io.putText(std::string_view(&result.chiSquareFlag, 1));
 }
 
-// The row's cells: the table is stored column by column, so one row's cells
-// lie rowCount cells apart.
+// The row's cells, one strided item.
 void putFrequencies(RecordIo& io, const FrequencyTable& table, const RowTestResult& result) {
     const std::int32_t* first = table.cells + table.cellIndex(result.row, 1);
-    const std::int32_t stride = table.rowCount * static_cast<std::int32_t>(sizeof(std::int32_t));
-    io.putItem(ItemDescriptor::integer(first, table.columnCount, stride));
+    io.putItem(ItemDescriptor::integer(first, table.columnCount, table.rowStrideBytes()));
 }
 
 // Each residual is followed by its flag, a one-character element.
@@ -74,8 +73,7 @@ void writeWithoutItems(RecordIo& io, int unit, BuiltInFormat format) {
 void writeResultsHeading(RecordIo& io, std::int32_t columnCount) {
     const BuiltInFormat heading =
         compactLayout(columnCount) ? BuiltInFormat::COMPACT_HEADING : BuiltInFormat::BLOCK_HEADING;
-    writeWithoutItems(io, SCREEN_UNIT, heading);
-    writeWithoutItems(io, LISTING_UNIT, heading);
+    toScreenAndListing(SCREEN_UNIT, [&](int unit) { writeWithoutItems(io, unit, heading); });
 }
 
 void writeRowResult(RecordIo& io, const FrequencyTable& table, const RowTestResult& result) {

@@ -384,6 +384,31 @@ TEST(EditInteger, AgreesWithPlainStepsOnManyFields) {
     }
 }
 
+bool sameField(const EditedField& a, const EditedField& b);
+
+// The usual field (Iw of 0 to 9999) is the integer editor's first branch;
+// every value of it and its edges, in every narrow width, must give what the
+// general editing gives.
+TEST(EditInteger, TheUsualFieldAgreesWithTheGeneralEditing) {
+    char usualScratch[FIELD_SCRATCH_SIZE];
+    char generalScratch[FIELD_SCRATCH_SIZE];
+    for (std::int32_t value = -1; value <= 10000; ++value) {
+        for (int w = 0; w <= 6; ++w) {
+            for (bool plusSigns : {false, true}) {
+                const EditedField usual = editInteger(value, w, 1, plusSigns, std::end(usualScratch));
+                const EditedField general =
+                    editIntegerOfAny(value, w, 1, plusSigns, std::end(generalScratch));
+                if (!sameField(usual, general)) {
+                    ADD_FAILURE() << "I" << w << (plusSigns ? " SP" : "") << " of " << value
+                                  << ": got " << shown(usual, w) << ", general editing "
+                                  << shown(general, w);
+                    return;
+                }
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // F editing
 

@@ -576,4 +576,46 @@ TEST(RecordShapes, ItemsAreCheckedAgainstTheirDescriptors) {
     EXPECT_EQ(records("(Z8,Z8,Z8)", {std::int32_t{255}, std::string("AB"), 1.5}).substr(0, 1), "[");
 }
 
+// The passes a format repeats the descriptors just handed out in, taken at
+// once: for one item the descriptor's own repeat count, for two alternating
+// items the passes of an innermost group of just their two descriptors;
+// none where anything stands between the passes. The next hand-out follows
+// on as if each pass had been handed out one by one.
+TEST(FormatInterpreter, TakesTheRepeatedPassesOfTheDescriptorsJustHandedOut) {
+    struct RepeatCase {
+        const char* format;
+        std::size_t width;
+        std::int64_t asked;
+        std::int64_t taken;
+        std::uint8_t nextCode;  // what the hand-out after them gives
+        const char* actions;    // what the actions saw, all of it
+    };
+    const RepeatCase cases[] = {
+        {"(6I7,F4.1)", 1, 10, 5, EDIT_F, ""},
+        {"(6I7,F4.1)", 1, 3, 3, EDIT_I, ""},
+        {"(I7,F4.1)", 1, 10, 0, EDIT_F, ""},
+        {"(6(F6.2,A),I3)", 2, 10, 5, EDIT_I, ""},
+        {"(6(F6.2,A),I3)", 2, 2, 2, EDIT_F, ""},
+        {"(6(F6.2,'x',A),I3)", 2, 10, 0, EDIT_F, "'x'"},
+        {"(F6.2,A,F6.2,A)", 2, 10, 0, EDIT_F, ""},
+        {"(3(2F6.2,A))", 2, 10, 0, EDIT_A, ""},
+        {"(6(F6.2,A,I2))", 2, 10, 0, EDIT_I, ""},
+    };
+    for (const RepeatCase& c : cases) {
+        SCOPED_TRACE(c.format);
+        std::vector<std::uint8_t> program = compileFormat(c.format);
+        std::vector<FormatStep> decodeArea;
+        FormatInterpreter interpreter(decodeArea);
+        Recorder recorder;
+        interpreter.begin(program);
+        const DataDescriptor* handed[2] = {};
+        for (std::size_t k = 0; k < c.width; ++k) handed[k] = interpreter.next(recorder);
+        EXPECT_EQ(interpreter.takeRepeats(c.asked, c.width, handed), c.taken);
+        const DataDescriptor* after = interpreter.next(recorder);
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(after->code, c.nextCode);
+        EXPECT_EQ(recorder.text(), c.actions);
+    }
+}
+
 }  // namespace

@@ -194,6 +194,60 @@ TEST(RecordOutput, FileRecordsKeepEveryCharacterAndEndWithCrLf) {
               "");
 }
 
+// A raw record is written as a write statement writes its record: the same
+// bytes, line ends and carriage control on each kind of unit, the same copies
+// to further units, and the same report when the write fails.
+TEST(RecordOutput, ARawRecordIsWrittenAsAStatementWritesItsRecord) {
+    struct RawCase {
+        const char* unitName;
+        std::size_t fileLimit;  // 0: none
+        bool copiedToListing;
+    };
+    const RawCase cases[] = {{"out.csv", 0, false}, {"CON", 0, false}, {"NUL", 0, false},
+                             {"ERR", 0, false},     {"out.csv", 40, false},
+                             {"CON", 0, true},      {"out.csv", 0, true}};
+    const std::string lines[] = {"row,total", "", " 1,2,3", std::string(1500, 'c'), "0last"};
+    for (const RawCase& c : cases) {
+        SCOPED_TRACE(std::string(c.unitName) + (c.fileLimit ? " that fills" : "") +
+                     (c.copiedToListing ? ", copied to the listing" : ""));
+        auto body = [&](EngineRun& run, bool raw) {
+            return [&run, &c, &lines, raw](RecordIo& io) {
+                io.openUnit(9, c.unitName, OpenStatus::UNKNOWN);
+                io.openUnit(7, "out.lst", OpenStatus::UNKNOWN);
+                static constexpr int TARGETS[] = {7};
+                if (c.copiedToListing) io.beginCopies(9, TARGETS);
+                for (const std::string& line : lines) {
+                    if (raw) io.writeRecord(9, line);
+                    else run.record(9, line);
+                }
+                if (c.copiedToListing) io.endCopies();
+            };
+        };
+        EngineRun statement, raw;
+        for (EngineRun* run : {&statement, &raw}) {
+            if (c.fileLimit) run->platform.fileSizeLimits["/work/out.csv"] = c.fileLimit;
+        }
+        const int statementStatus = statement(body(statement, false));
+        const int rawStatus = raw(body(raw, true));
+        EXPECT_EQ(rawStatus, statementStatus);
+        EXPECT_EQ(firstDifference(statement.platform.standardOutput, raw.platform.standardOutput),
+                  "");
+        EXPECT_EQ(firstDifference(statement.platform.standardError, raw.platform.standardError),
+                  "");
+        EXPECT_EQ(firstDifference(statement.file("out.csv"), raw.file("out.csv")), "");
+        EXPECT_EQ(firstDifference(statement.file("out.lst"), raw.file("out.lst")), "");
+    }
+    // What the file holds: the bytes of each record and CR LF.
+    EngineRun run;
+    run([&](RecordIo& io) {
+        io.openUnit(9, "out.csv", OpenStatus::UNKNOWN);
+        io.writeRecord(9, "a,b");
+        io.writeRecord(9, "");
+        io.writeRecord(9, "1,2");
+    });
+    EXPECT_EQ(run.file("out.csv"), "a,b\r\n\r\n1,2\r\n");
+}
+
 struct PositionedCase {
     const char* format;
     std::vector<Item> items;
@@ -291,10 +345,10 @@ TEST(RecordOutput, CopiesGiveEachUnitTheRecordsOfSeparateStatements) {
     }
 }
 
-// A disk file takes the records of a group as they are written, its output
-// held until the group ends: it must get the bytes, the write calls and the
-// failures that the same statements written to it after the group give, and
-// nothing of a group during which the run ended.
+// A disk file gets the records of a group after the group: it must get the
+// bytes, the write calls and the failures that the same statements written
+// to it after the group give, and nothing of a group during which the run
+// ended.
 TEST(RecordOutput, CopiesToADiskFileWriteWhatSeparateStatementsWrite) {
     struct Case {
         const char* what;
