@@ -78,11 +78,6 @@ struct UnitEntry {
     // the end of the last whole record (its CR LF) among the bytes before it.
     long long bufferOffset = 0;
     long long recordsEnd = 0;
-    // Output held back (UnitTable::holdOutput): the buffer is not written
-    // out while it is held; its held bytes begin at outputHeldFrom (-1: none are
-    // held), and those beyond a full buffer wait in outputHeldOver.
-    int outputHeldFrom = -1;
-    std::vector<char> outputHeldOver;
 
     // The line end just taken: one more line behind, the next one beginning
     // at `nextLineStart` of the bytes taken.
