@@ -22,7 +22,6 @@
 #include "recordio/edit_output.h"
 #include "recordio/record_io.h"
 #include "report/csv_fields.h"
-#include "report/formats.h"
 
 namespace peltovar {
 
@@ -74,11 +73,7 @@ constexpr std::array<double, 309> makePowersOfTen() {
 constexpr std::array<double, 309> POWERS_OF_TEN_DOUBLE = makePowersOfTen();
 
 // The one place where a line of the page is written.
-void writeLine(RecordIo& io, std::string_view line) {
-    io.beginWrite(HTML_UNIT, builtInFormat(BuiltInFormat::TEXT_RECORD));
-    io.putText(line);
-    io.endWrite();
-}
+void writeLine(RecordIo& io, std::string_view line) { io.writeRecord(HTML_UNIT, line); }
 
 template <std::size_t N> std::string_view trimmed(const std::array<char, N>& field) {
     std::string_view text(field.data(), N);
