@@ -11,6 +11,7 @@
 #include "recordio/format_interpreter.h"
 #include "recordio/free_format_reader.h"
 #include "recordio/free_read_statement.h"
+#include "recordio/invariant.h"
 #include "recordio/item_descriptor.h"
 #include "recordio/platform.h"
 #include "recordio/read_statement.h"
@@ -104,10 +105,9 @@ private:
     template <class S>
     S& underWay() {
         S* s = std::get_if<S>(&underWayStatement_);
-        // Subtle: the statement's functions are only called while it is under
-        // way; telling the compiler so lets it find the statement without
-        // looking at the variant's index.
-        if (s == nullptr) __builtin_unreachable();
+        // A transfer or an end without its statement's beginning is a misuse
+        // of the engine, named and stopped in every build.
+        PELTOVAR_ASSERT(s != nullptr, "a transfer is made only while a statement of its kind is under way");
         return *s;
     }
     // Makes the statement object of a statement beginning on `entry`.

@@ -413,4 +413,23 @@ TEST(RecordOutput, CopiesToADiskFileWriteWhatSeparateStatementsWrite) {
     }
 }
 
+// A transfer or an end without its statement's beginning is a misuse of the
+// engine: it stops with the invariant's message in every build, never runs on.
+TEST(RecordOutputDeathTest, ATransferWithoutItsStatementStopsWithTheInvariant) {
+    const std::string message =
+        "broken invariant: a transfer is made only while a statement of its kind is under way";
+    EXPECT_DEATH(
+        {
+            EngineRun run;
+            run.start().putInteger(7);
+        },
+        message);
+    EXPECT_DEATH(
+        {
+            EngineRun run;
+            run.start().endWrite();
+        },
+        message);
+}
+
 }  // namespace
