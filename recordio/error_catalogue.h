@@ -57,6 +57,10 @@ enum RunTimeErrorNumber : int {
     ERR_INTERRUPTED = 6424,
 };
 
+// A FORMAT_ERROR mark of a compiled format holds its error's number less
+// FORMAT_MARK_BASE (980 to 992 for F6980 to F6992).
+inline constexpr int FORMAT_MARK_BASE = 6000;
+
 // The report of memory exhausted before the console exists, or where the
 // report cannot be made up: written as it stands, without allocating.
 inline constexpr std::string_view MEMORY_EXHAUSTED_REPORT =

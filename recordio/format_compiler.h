@@ -15,9 +15,10 @@ namespace format_compiler {
 
 
 // Format error numbers, written after a FORMAT_ERROR mark; a READ that reaches
-// the mark raises run-time error 6000 + the number (the catalogue's F6980 to F6991).
+// the mark raises run-time error FORMAT_MARK_BASE + the number (the catalogue's
+// F6980 to F6991).
 constexpr std::uint16_t markOf(int runTimeError) {
-    return static_cast<std::uint16_t>(runTimeError - 6000);
+    return static_cast<std::uint16_t>(runTimeError - FORMAT_MARK_BASE);
 }
 enum FormatErrorNumber : std::uint16_t {
     INTEGER_EXPECTED = markOf(ERR_FORMAT_INTEGER_EXPECTED),

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "recordio/error_catalogue.h"
 #include "recordio/format_program.h"
 #include "recordio/invariant.h"
 
@@ -26,7 +27,8 @@ public:
     // passes of a group that only moves at once.
     virtual std::int64_t tabPosition() { return 0; }
     virtual void tabPlace(std::int64_t) {}
-    // A FORMAT_ERROR mark reached: raises run-time error 6000 + word; never returns.
+    // A FORMAT_ERROR mark reached, or groups nested too deep: raises run-time
+    // error `number` (FORMAT_MARK_BASE + the mark's word); never returns.
     [[noreturn]] virtual void formatError(int number) = 0;
 };
 
@@ -296,7 +298,7 @@ FormatInterpreter::Stop FormatInterpreter::scan(Actions& actions, bool finalScan
             break;
         case SCALE: scale_ = s.repeat; break;
         case GROUP_OPEN:
-            if (depth_ >= MAX_GROUP_DEPTH + 1) actions.formatError(986);
+            if (depth_ >= MAX_GROUP_DEPTH + 1) actions.formatError(ERR_FORMAT_NESTING);
             groups_[depth_++] = GroupEntry{pc, s.repeat, progress, actions.tabPosition()};
             break;
         case GROUP_CLOSE:
@@ -355,7 +357,9 @@ FormatInterpreter::Stop FormatInterpreter::scan(Actions& actions, bool finalScan
             pc = s.link;
             break;
         case FORMAT_ERROR:
-            if (s.link >= 980 && s.link <= 992) actions.formatError(6000 + static_cast<int>(s.link));
+            if (const int number = FORMAT_MARK_BASE + static_cast<int>(s.link);
+                number >= ERR_FORMAT_INTEGER_EXPECTED && number <= ERR_FORMAT_992)
+                actions.formatError(number);
             break;
         default: PELTOVAR_ASSERT(false, "a decoded step has a code of the byte code");
         }

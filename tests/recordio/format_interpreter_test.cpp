@@ -361,7 +361,8 @@ TEST(FormatInterpreter, GroupsRepeatTheirPassesNestedAndRevertedTo) {
     // A long repeat, reverted to after its last pass.
     std::string many = trace("(200(I2,I3))", 401);
     EXPECT_EQ(many.substr(many.size() - 8), " I3 / I2");
-    // 18 open groups are one too many, also when the innermost holds only descriptors.
+    // 18 open groups are one too many, also when the innermost holds only
+    // descriptors: the format nesting limit, F6986.
     std::vector<std::uint8_t> deep;
     for (int i = 0; i < 18; ++i) {
         deep.push_back(0x2E);  // GROUP_OPEN, repeat 1
@@ -370,7 +371,7 @@ TEST(FormatInterpreter, GroupsRepeatTheirPassesNestedAndRevertedTo) {
     for (std::uint8_t b : {0x48, 0x03}) deep.push_back(b);
     for (int i = 0; i < 18; ++i) deep.push_back(0x1A);
     for (std::uint8_t b : {0x1E, 0x00, 0x00}) deep.push_back(b);
-    EXPECT_EQ(trace(deep, 1), "F986");
+    EXPECT_EQ(trace(deep, 1), "F6986");
 }
 
 TEST(FormatInterpreter, AReversionIntoTheMiddleOfAGroupRunsItsBytesFromThere) {
