@@ -1,7 +1,6 @@
 // The command line.
 #include "control/command_line.h"
 
-#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -11,6 +10,7 @@
 #include "build_settings.h"
 #include "job/job_settings.h"
 #include "recordio/error_catalogue.h"
+#include "recordio/name_text.h"
 #include "recordio/platform.h"
 #include "recordio/record_io.h"
 
@@ -99,12 +99,6 @@ CommandLine refused(CommandLine line, std::string refusal) {
     line.request = CommandLine::Request::refuse;
     line.refusal = std::move(refusal);
     return line;
-}
-
-std::string_view trimBlanks(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 // Why an option's file name cannot be used, or "" when it can: it names the
@@ -230,15 +224,6 @@ CommandLine readCommandLine(Platform& platform) {
 }
 
 namespace {
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) !=
-            std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 // Why the file `name` of --csv or --html cannot be written, or "" when
 // nothing is found against it.

@@ -1,6 +1,5 @@
 // Units and the ends of the run: the console entries, opening, the blank-name procedure, the closing.
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <span>
 #include <utility>
@@ -13,23 +12,7 @@
 
 namespace peltovar {
 
-std::string_view trimBlanks(std::string_view s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && s[b] == ' ') ++b;
-    while (e > b && s[e - 1] == ' ') --e;
-    return s.substr(b, e - b);
-}
-
 namespace {
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) !=
-            std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 std::string_view lastComponent(std::string_view path) {
     std::size_t cut = path.find_last_of(":\\/");

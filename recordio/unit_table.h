@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "recordio/byte_buffer.h"
+#include "recordio/name_text.h"
 #include "recordio/platform.h"
 #include "recordio/record_io.h"
 #include "recordio/unit_entry.h"
@@ -42,9 +43,6 @@ public:
     virtual ~StatementUnderWay() = default;
     virtual ReportTag reportTag() const = 0;
 };
-
-// `s` without its leading and trailing blanks.
-std::string_view trimBlanks(std::string_view s);
 
 class UnitTable {
 public:
