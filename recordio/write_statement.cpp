@@ -45,9 +45,16 @@ void RecordWriter::endOutputRecord(bool leftOpen) {
     if (copies_) [[unlikely]]
         copies_->add(record_, marks, size, leftOpen);
     units_.writeRecord(*unit_, record_, size, leftOpen, sendsMarks_ ? marks : nullptr);
-    // The line end a file's record got after it is blanked too.
-    recordLength_ += 2;
-    clearRecord();
+    // Blank again, with the line end a file's record got after it; marks are
+    // set only while literals are marked, and cleared with their record.
+    const std::size_t used = std::min(size + 4, storage_.chars.size());
+    std::memset(record_, ' ', used);
+    if (marks) [[unlikely]] {
+        const std::vector<char>& kept = storage_.marks;
+        if (!kept.empty()) std::memset(storage_.marks.data(), 0, std::min(used, kept.size()));
+    }
+    recordLength_ = 0;
+    recordNext_ = 0;
 }
 
 void RecordWriter::literal(const std::uint8_t* text, std::int32_t length) {

@@ -1,6 +1,7 @@
 // The write statements, formatted and list-directed, and the output record they build.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -102,7 +103,8 @@ protected:
         if (markLiterals_) [[unlikely]]
             markPlaced(recordNext_, size, false);
         recordNext_ += size;
-        if (size > 0 && recordNext_ > recordLength_) recordLength_ = recordNext_;
+        const std::int64_t placedTo = size > 0 ? recordNext_ : 0;
+        recordLength_ = std::max(recordLength_, placedTo);
     }
     void growRecord(std::int64_t end);
     void markPlaced(std::int64_t at, std::int64_t size, bool fromLiteral);
