@@ -145,17 +145,28 @@ void FormattedWrite::transfer(const ItemDescriptor* items, std::int32_t count) {
     }
     const DataDescriptor* d[WIDTH];
     for (std::int64_t i = 0; i < count;) {
-        // A descriptor for each item's element i, each element edited before
-        // the next hand-out (which may place text).
-        for (std::size_t k = 0; k < WIDTH; ++k) {
-            d[k] = interpreter_.next(*this);
-            edit(d[k], type[k], size[k], first[k] + i * step[k]);
-        }
-        // The passes that repeat the same descriptors, at once.
-        const std::int64_t last = i + 1 + interpreter_.takeRepeats(count - i - 1, WIDTH, d);
-        for (++i; i < last; ++i) {
-            for (std::size_t k = 0; k < WIDTH; ++k)
-                edit(d[k], type[k], size[k], first[k] + i * step[k]);
+        if constexpr (WIDTH == 1) {
+            // The descriptor for element i, and the further passes of its
+            // repeat count edited as one run.
+            d[0] = interpreter_.next(*this);
+            const char* const element = first[0] + i * step[0];
+            edit(d[0], type[0], size[0], element, step[0], 1);
+            const std::int64_t rest = interpreter_.takeRepeats(count - i - 1, 1, d);
+            if (rest > 0) edit(d[0], type[0], size[0], element + step[0], step[0], rest);
+            i += 1 + rest;
+        } else {
+            // A descriptor for each item's element i, each element edited
+            // before the next hand-out (which may place text).
+            for (std::size_t k = 0; k < WIDTH; ++k) {
+                d[k] = interpreter_.next(*this);
+                edit(d[k], type[k], size[k], first[k] + i * step[k], step[k], 1);
+            }
+            // The passes that repeat the same descriptors, at once.
+            const std::int64_t last = i + 1 + interpreter_.takeRepeats(count - i - 1, WIDTH, d);
+            for (++i; i < last; ++i) {
+                for (std::size_t k = 0; k < WIDTH; ++k)
+                    edit(d[k], type[k], size[k], first[k] + i * step[k], step[k], 1);
+            }
         }
     }
 }

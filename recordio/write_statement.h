@@ -157,36 +157,46 @@ private:
     // descriptors in with nothing between them are taken at once.
     template <std::size_t WIDTH>
     void transfer(const ItemDescriptor* items, std::int32_t count);
-    // The one editor: an element of `type` and `size` by the descriptor d
-    // handed out for it. Each descriptor family has one editing; F, I and A,
-    // the report's usual fields, are the first branches, here, the others out
-    // of line.
+    // The one editor: `n` elements of `type` and `size`, the first at
+    // `element`, each `step` bytes after the one before, by the descriptor d
+    // handed out for them (a run that the format repeats d over with nothing
+    // between, or a single element): the descriptor is decoded once for the
+    // run. Each descriptor family has one editing; F, I and A, the report's
+    // usual fields, are the first branches, here, the others out of line.
     [[gnu::always_inline]] void edit(const DataDescriptor* d, ElementType type, std::int32_t size,
-                                     const char* element) {
+                                     const char* element, std::int64_t step, std::int64_t n) {
         const std::uint8_t code = d ? d->code : 0;
         if (code == EDIT_F && type == ElementType::real) [[likely]] {
-            placeField(d->w, d->w > 0 ? d->w : 0, [&](char* end) __attribute__((always_inline)) {
-                return editFixed(realElement(element, size), d->w, d->d,
-                                 interpreter_.scaleFactor(), interpreter_.plusSigns(), end);
-            });
+            const std::int32_t w = d->w;
+            const std::int32_t decimals = d->d;
+            const std::int32_t scale = interpreter_.scaleFactor();
+            const bool plus = interpreter_.plusSigns();
+            for (std::int64_t j = 0; j < n; ++j, element += step)
+                placeField(w, w > 0 ? w : 0, [&](char* end) __attribute__((always_inline)) {
+                    return editFixed(realElement(element, size), w, decimals, scale, plus, end);
+                });
             return;
         }
         if (code == EDIT_I && type == ElementType::integer) [[likely]] {
-            placeField(d->w, d->w > 0 ? d->w : 0, [&](char* end) __attribute__((always_inline)) {
-                return editInteger(integerElement(element, size), d->w, d->d,
-                                   interpreter_.plusSigns(), end);
-            });
+            const std::int32_t w = d->w;
+            const std::int32_t m = d->d;
+            const bool plus = interpreter_.plusSigns();
+            for (std::int64_t j = 0; j < n; ++j, element += step)
+                placeField(w, w > 0 ? w : 0, [&](char* end) __attribute__((always_inline)) {
+                    return editInteger(integerElement(element, size), w, m, plus, end);
+                });
             return;
         }
         if (code == EDIT_A && type == ElementType::character) [[likely]] {
             // The item's own characters, after their blanks: never asterisks.
             const std::int32_t w = d->w;
-            placeField(w, w > 0 ? w : size, [&](char*) __attribute__((always_inline)) {
-                return editText(element, size, w);
-            });
+            for (std::int64_t j = 0; j < n; ++j, element += step)
+                placeField(w, w > 0 ? w : size, [&](char*) __attribute__((always_inline)) {
+                    return editText(element, size, w);
+                });
             return;
         }
-        editByOthers(d, type, size, element);
+        for (std::int64_t j = 0; j < n; ++j, element += step) editByOthers(d, type, size, element);
     }
     // L, Z, E, D and G editing, and the error of an element its descriptor
     // does not take.
