@@ -152,7 +152,8 @@ void FormattedWrite::transfer(const ItemDescriptor* items, std::int32_t count) {
             const char* const element = first[0] + i * step[0];
             edit(d[0], type[0], size[0], element, step[0], 1);
             const std::int64_t rest = interpreter_.takeRepeats(count - i - 1, 1, d);
-            if (rest > 0) edit(d[0], type[0], size[0], element + step[0], step[0], rest);
+            if (rest > 0) [[unlikely]]
+                edit(d[0], type[0], size[0], element + step[0], step[0], rest);
             i += 1 + rest;
         } else {
             // A descriptor for each item's element i, each element edited
