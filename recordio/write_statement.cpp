@@ -193,10 +193,12 @@ void FormattedWrite::end() {
 
 void ListWrite::write(std::span<const std::int32_t> ints, std::span<const double> doubles) {
     constexpr std::int64_t RECORD_LIMIT = 79;
-    // Each value after one blank, in a record of at most 79 characters.
+    // Each value after one blank, in a record of at most 79 characters. (The
+    // record is blank beyond what has been placed, and each value's field
+    // has characters, which lengthen the record over its blank.)
     auto startField = [&](int width) {
         if (recordLength_ > 0 && recordLength_ + 1 + width > RECORD_LIMIT) endOutputRecord(false);
-        placeChars(" ", 1);
+        placeBlanks(1);
     };
     for (const std::int32_t v : ints) {
         startField(LIST_INTEGER_WIDTH);
