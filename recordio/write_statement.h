@@ -66,11 +66,29 @@ protected:
         const std::int64_t end = recordNext_ + size;
         if (end > recordRoom_) [[unlikely]]
             growRecord(end);
-        std::memcpy(record_ + recordNext_, data, static_cast<std::size_t>(size));
+        copyBytes(record_ + recordNext_, data, size);
         if (markLiterals_) [[unlikely]]
             markPlaced(recordNext_, size, fromLiteral);
         recordNext_ = end;
         if (end > recordLength_) recordLength_ = end;
+    }
+    // size bytes from `from` (elsewhere than the record) to `to`: the short
+    // texts of a format (up to 16 bytes) by two fixed-size copies that may
+    // overlap, longer ones by memcpy.
+    static void copyBytes(char* to, const char* from, std::int64_t size) {
+        if (size >= 8 && size <= 16) {
+            std::memcpy(to, from, 8);
+            std::memcpy(to + size - 8, from + size - 8, 8);
+        } else if (size >= 4 && size < 8) {
+            std::memcpy(to, from, 4);
+            std::memcpy(to + size - 4, from + size - 4, 4);
+        } else if (size < 4) {
+            to[0] = from[0];
+            to[size / 2] = from[size / 2];
+            to[size - 1] = from[size - 1];
+        } else {
+            std::memcpy(to, from, static_cast<std::size_t>(size));
+        }
     }
     void placeBlanks(std::int64_t count) {
         if (count > 0) recordNext_ += count;
