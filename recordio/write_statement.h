@@ -189,8 +189,9 @@ private:
             const std::int32_t decimals = d->d;
             const std::int32_t scale = interpreter_.scaleFactor();
             const bool plus = interpreter_.plusSigns();
+            const std::int64_t columns = w > 0 ? w : 0;
             for (std::int64_t j = 0; j < n; ++j, element += step)
-                placeField(w, w > 0 ? w : 0, [&](char* end) __attribute__((always_inline)) {
+                placeField(w, columns, [&](char* end) __attribute__((always_inline)) {
                     return editFixed(realElement(element, size), w, decimals, scale, plus, end);
                 });
             return;
@@ -199,8 +200,9 @@ private:
             const std::int32_t w = d->w;
             const std::int32_t m = d->d;
             const bool plus = interpreter_.plusSigns();
+            const std::int64_t columns = w > 0 ? w : 0;
             for (std::int64_t j = 0; j < n; ++j, element += step)
-                placeField(w, w > 0 ? w : 0, [&](char* end) __attribute__((always_inline)) {
+                placeField(w, columns, [&](char* end) __attribute__((always_inline)) {
                     return editInteger(integerElement(element, size), w, m, plus, end);
                 });
             return;
