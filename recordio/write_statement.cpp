@@ -45,9 +45,16 @@ void RecordWriter::endOutputRecord(bool leftOpen) {
     if (copies_) [[unlikely]]
         copies_->add(record_, marks, size, leftOpen);
     units_.writeRecord(*unit_, record_, size, leftOpen, sendsMarks_ ? marks : nullptr);
-    // The line end a file's record got after it is blanked too.
-    recordLength_ += 2;
-    clearRecord();
+    // Blank again, with the line end a file's record got after it; marks are
+    // set only while literals are marked, and cleared with their record.
+    const std::size_t used = std::min(size + 4, storage_.chars.size());
+    std::memset(record_, ' ', used);
+    if (marks) [[unlikely]] {
+        const std::vector<char>& kept = storage_.marks;
+        if (!kept.empty()) std::memset(storage_.marks.data(), 0, std::min(used, kept.size()));
+    }
+    recordLength_ = 0;
+    recordNext_ = 0;
 }
 
 void RecordWriter::literal(const std::uint8_t* text, std::int32_t length) {
@@ -138,17 +145,29 @@ void FormattedWrite::transfer(const ItemDescriptor* items, std::int32_t count) {
     }
     const DataDescriptor* d[WIDTH];
     for (std::int64_t i = 0; i < count;) {
-        // A descriptor for each item's element i, each element edited before
-        // the next hand-out (which may place text).
-        for (std::size_t k = 0; k < WIDTH; ++k) {
-            d[k] = interpreter_.next(*this);
-            edit(d[k], type[k], size[k], first[k] + i * step[k]);
-        }
-        // The passes that repeat the same descriptors, at once.
-        const std::int64_t last = i + 1 + interpreter_.takeRepeats(count - i - 1, WIDTH, d);
-        for (++i; i < last; ++i) {
-            for (std::size_t k = 0; k < WIDTH; ++k)
-                edit(d[k], type[k], size[k], first[k] + i * step[k]);
+        if constexpr (WIDTH == 1) {
+            // The descriptor for element i, and the further passes of its
+            // repeat count edited as one run.
+            d[0] = interpreter_.next(*this);
+            const char* const element = first[0] + i * step[0];
+            edit(d[0], type[0], size[0], element, step[0], 1);
+            const std::int64_t rest = interpreter_.takeRepeats(count - i - 1, 1, d);
+            if (rest > 0) [[unlikely]]
+                edit(d[0], type[0], size[0], element + step[0], step[0], rest);
+            i += 1 + rest;
+        } else {
+            // A descriptor for each item's element i, each element edited
+            // before the next hand-out (which may place text).
+            for (std::size_t k = 0; k < WIDTH; ++k) {
+                d[k] = interpreter_.next(*this);
+                edit(d[k], type[k], size[k], first[k] + i * step[k], step[k], 1);
+            }
+            // The passes that repeat the same descriptors, at once.
+            const std::int64_t last = i + 1 + interpreter_.takeRepeats(count - i - 1, WIDTH, d);
+            for (++i; i < last; ++i) {
+                for (std::size_t k = 0; k < WIDTH; ++k)
+                    edit(d[k], type[k], size[k], first[k] + i * step[k], step[k], 1);
+            }
         }
     }
 }
@@ -174,10 +193,12 @@ void FormattedWrite::end() {
 
 void ListWrite::write(std::span<const std::int32_t> ints, std::span<const double> doubles) {
     constexpr std::int64_t RECORD_LIMIT = 79;
-    // Each value after one blank, in a record of at most 79 characters.
+    // Each value after one blank, in a record of at most 79 characters. (The
+    // record is blank beyond what has been placed, and each value's field
+    // has characters, which lengthen the record over its blank.)
     auto startField = [&](int width) {
         if (recordLength_ > 0 && recordLength_ + 1 + width > RECORD_LIMIT) endOutputRecord(false);
-        placeChars(" ", 1);
+        placeBlanks(1);
     };
     for (const std::int32_t v : ints) {
         startField(LIST_INTEGER_WIDTH);

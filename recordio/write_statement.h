@@ -1,6 +1,7 @@
 // The write statements, formatted and list-directed, and the output record they build.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -65,11 +66,29 @@ protected:
         const std::int64_t end = recordNext_ + size;
         if (end > recordRoom_) [[unlikely]]
             growRecord(end);
-        std::memcpy(record_ + recordNext_, data, static_cast<std::size_t>(size));
+        copyBytes(record_ + recordNext_, data, size);
         if (markLiterals_) [[unlikely]]
             markPlaced(recordNext_, size, fromLiteral);
         recordNext_ = end;
         if (end > recordLength_) recordLength_ = end;
+    }
+    // size bytes from `from` (elsewhere than the record) to `to`: the short
+    // texts of a format (up to 16 bytes) by two fixed-size copies that may
+    // overlap, longer ones by memcpy.
+    static void copyBytes(char* to, const char* from, std::int64_t size) {
+        if (size >= 8 && size <= 16) {
+            std::memcpy(to, from, 8);
+            std::memcpy(to + size - 8, from + size - 8, 8);
+        } else if (size >= 4 && size < 8) {
+            std::memcpy(to, from, 4);
+            std::memcpy(to + size - 4, from + size - 4, 4);
+        } else if (size < 4) {
+            to[0] = from[0];
+            to[size / 2] = from[size / 2];
+            to[size - 1] = from[size - 1];
+        } else {
+            std::memcpy(to, from, static_cast<std::size_t>(size));
+        }
     }
     void placeBlanks(std::int64_t count) {
         if (count > 0) recordNext_ += count;
@@ -102,7 +121,8 @@ protected:
         if (markLiterals_) [[unlikely]]
             markPlaced(recordNext_, size, false);
         recordNext_ += size;
-        if (size > 0 && recordNext_ > recordLength_) recordLength_ = recordNext_;
+        const std::int64_t placedTo = size > 0 ? recordNext_ : 0;
+        recordLength_ = std::max(recordLength_, placedTo);
     }
     void growRecord(std::int64_t end);
     void markPlaced(std::int64_t at, std::int64_t size, bool fromLiteral);
@@ -155,36 +175,48 @@ private:
     // descriptors in with nothing between them are taken at once.
     template <std::size_t WIDTH>
     void transfer(const ItemDescriptor* items, std::int32_t count);
-    // The one editor: an element of `type` and `size` by the descriptor d
-    // handed out for it. Each descriptor family has one editing; F, I and A,
-    // the report's usual fields, are the first branches, here, the others out
-    // of line.
+    // The one editor: `n` elements of `type` and `size`, the first at
+    // `element`, each `step` bytes after the one before, by the descriptor d
+    // handed out for them (a run that the format repeats d over with nothing
+    // between, or a single element): the descriptor is decoded once for the
+    // run. Each descriptor family has one editing; F, I and A, the report's
+    // usual fields, are the first branches, here, the others out of line.
     [[gnu::always_inline]] void edit(const DataDescriptor* d, ElementType type, std::int32_t size,
-                                     const char* element) {
+                                     const char* element, std::int64_t step, std::int64_t n) {
         const std::uint8_t code = d ? d->code : 0;
         if (code == EDIT_F && type == ElementType::real) [[likely]] {
-            placeField(d->w, d->w > 0 ? d->w : 0, [&](char* end) __attribute__((always_inline)) {
-                return editFixed(realElement(element, size), d->w, d->d,
-                                 interpreter_.scaleFactor(), interpreter_.plusSigns(), end);
-            });
+            const std::int32_t w = d->w;
+            const std::int32_t decimals = d->d;
+            const std::int32_t scale = interpreter_.scaleFactor();
+            const bool plus = interpreter_.plusSigns();
+            const std::int64_t columns = w > 0 ? w : 0;
+            for (std::int64_t j = 0; j < n; ++j, element += step)
+                placeField(w, columns, [&](char* end) __attribute__((always_inline)) {
+                    return editFixed(realElement(element, size), w, decimals, scale, plus, end);
+                });
             return;
         }
         if (code == EDIT_I && type == ElementType::integer) [[likely]] {
-            placeField(d->w, d->w > 0 ? d->w : 0, [&](char* end) __attribute__((always_inline)) {
-                return editInteger(integerElement(element, size), d->w, d->d,
-                                   interpreter_.plusSigns(), end);
-            });
+            const std::int32_t w = d->w;
+            const std::int32_t m = d->d;
+            const bool plus = interpreter_.plusSigns();
+            const std::int64_t columns = w > 0 ? w : 0;
+            for (std::int64_t j = 0; j < n; ++j, element += step)
+                placeField(w, columns, [&](char* end) __attribute__((always_inline)) {
+                    return editInteger(integerElement(element, size), w, m, plus, end);
+                });
             return;
         }
         if (code == EDIT_A && type == ElementType::character) [[likely]] {
             // The item's own characters, after their blanks: never asterisks.
             const std::int32_t w = d->w;
-            placeField(w, w > 0 ? w : size, [&](char*) __attribute__((always_inline)) {
-                return editText(element, size, w);
-            });
+            for (std::int64_t j = 0; j < n; ++j, element += step)
+                placeField(w, w > 0 ? w : size, [&](char*) __attribute__((always_inline)) {
+                    return editText(element, size, w);
+                });
             return;
         }
-        editByOthers(d, type, size, element);
+        for (std::int64_t j = 0; j < n; ++j, element += step) editByOthers(d, type, size, element);
     }
     // L, Z, E, D and G editing, and the error of an element its descriptor
     // does not take.

@@ -194,6 +194,25 @@ TEST(RecordOutput, FileRecordsKeepEveryCharacterAndEndWithCrLf) {
               "");
 }
 
+// Texts of every length from 1 to 40, as a format's literal after a field and
+// as raw records, each whole and in its place (the short ones are copied in
+// fixed-size pieces that overlap, the long ones at once).
+TEST(RecordOutput, TextsOfEveryLengthArePlacedWhole) {
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";
+    std::string expected;
+    EngineRun run;
+    run([&](RecordIo& io) {
+        io.openUnit(7, "out.lst", OpenStatus::UNKNOWN);
+        for (std::size_t n = 1; n <= letters.size(); ++n) {
+            const std::string text = letters.substr(0, n);
+            run.write(7, "(I3,'" + text + "',I2)", {std::int32_t{7}, std::int32_t{5}});
+            io.writeRecord(7, text);
+            expected += "  7" + text + " 5\r\n" + text + "\r\n";
+        }
+    });
+    EXPECT_EQ(firstDifference(expected, run.file("out.lst")), "");
+}
+
 // A raw record is written as a write statement writes its record: the same
 // bytes, line ends and carriage control on each kind of unit, the same copies
 // to further units, and the same report when the write fails.
