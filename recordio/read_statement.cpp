@@ -164,7 +164,7 @@ void FormattedRead::tabPlace(std::int64_t position) {
     inMovePending_ = true;
 }
 
-// Subtle: kept out of line, so that readElementBy stays small.
+// Subtle: kept out of line, so that readRunBy stays small.
 [[gnu::noinline]] void FormattedRead::carryOutMove() {
     inMovePending_ = false;
     std::int64_t target = inTarget_;
@@ -196,7 +196,8 @@ void FormattedRead::transfer(std::span<const ItemDescriptor> items) {
             // instruction between them, for the elements that follow.
             std::int64_t run = 1;
             const DataDescriptor* const d = interpreter_.next(*this, item.count - i, run);
-            for (const std::int64_t end = i + run; i < end; ++i) readElementBy(item, first + i * step, d);
+            readRunBy(item, first + i * step, run, d);
+            i += run;
         }
     }
 }
@@ -234,19 +235,28 @@ inline void FormattedRead::storeIntegerElement(std::int32_t value, std::int32_t 
     }
 }
 
-[[gnu::always_inline]] inline void FormattedRead::readElementBy(const ItemDescriptor& item,
-                                                                 char* element,
-                                                                 const DataDescriptor* offered) {
+[[gnu::always_inline]] inline void FormattedRead::readRunBy(const ItemDescriptor& item, char* element,
+                                                             std::int64_t run, const DataDescriptor* offered) {
     // Without a descriptor the item fails its type check.
     static constexpr DataDescriptor NONE{};
     const DataDescriptor& d = offered != nullptr ? *offered : NONE;
-    if (inMovePending_) carryOutMove();
-    fieldFrom_ = inColumn_;
+    const std::int64_t step = item.step();
     if (d.code == EDIT_I && item.type == ElementType::integer) {
-        readIntegerField(d.w, item.elementSize, element);
+        // The descriptor and the element type are looked at once for the run.
+        const std::int32_t width = d.w;
+        const std::int32_t size = item.elementSize;
+        for (std::int64_t k = 0; k < run; ++k, element += step) {
+            if (inMovePending_) carryOutMove();
+            fieldFrom_ = inColumn_;
+            readIntegerField(width, size, element);
+        }
         return;
     }
-    editElement(item, element, d, d.code);
+    for (std::int64_t k = 0; k < run; ++k, element += step) {
+        if (inMovePending_) carryOutMove();
+        fieldFrom_ = inColumn_;
+        editElement(item, element, d, d.code);
+    }
 }
 
 void FormattedRead::editElement(const ItemDescriptor& item, char* element, const DataDescriptor& d,

@@ -99,8 +99,9 @@ private:
     // F6100 for a value outside a 1- or 2-byte element.
     void storeIntegerElement(std::int32_t value, std::int32_t size, char* element);
     void carryOutMove();
-    // The element's field by the descriptor `offered` for it.
-    void readElementBy(const ItemDescriptor& item, char* element, const DataDescriptor* offered);
+    // The fields of `run` elements from `element` on, each by the descriptor
+    // `offered` for the run.
+    void readRunBy(const ItemDescriptor& item, char* element, std::int64_t run, const DataDescriptor* offered);
     // Every field but an I field.
     void editElement(const ItemDescriptor& item, char* element, const DataDescriptor& d,
                      std::uint8_t code);
