@@ -75,7 +75,9 @@ IntegerConversion convertKeptInteger(const char* chars, std::size_t count, bool 
         std::uint64_t magnitude = 0;
         bool sign = false;
         bool negative = false;
+        // The blanks before a field's first digit or sign carry nothing in either blank mode.
         std::size_t k = 0;
+        while (k < count && chars[k] == ' ') ++k;
         for (; k < count; ++k) {
             const auto c = static_cast<unsigned char>(chars[k]);
             const std::uint64_t digit = c - std::uint64_t{'0'};

@@ -1,5 +1,6 @@
 // The formatted READ statement: fields taken column by column and converted, T/TL/TR/X moves, its finish.
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 
@@ -12,14 +13,26 @@ namespace peltovar {
 
 namespace {
 
-bool endsField(char c, bool commaEnds) { return c == '\r' || c == '\n' || (commaEnds && c == ','); }
+// What a byte ends, looked up once per column: bit 1 a record (CR, LF), bit 2 a numeric field (a comma).
+constexpr auto FIELD_END = [] {
+    std::array<std::uint8_t, 256> ends{};
+    ends['\r'] = 1;
+    ends['\n'] = 1;
+    ends[','] = 2;
+    return ends;
+}();
+
+// The bits of FIELD_END that end a field: the record's end, and with `commaEnds` a comma.
+std::uint8_t fieldEnds(bool commaEnds) { return commaEnds ? 3 : 1; }
+
+bool endsField(char c, std::uint8_t ends) { return (FIELD_END[static_cast<unsigned char>(c)] & ends) != 0; }
 
 }  // namespace
 
 // Subtle: inlined into readColumns, so that a field costs one frame.
-[[gnu::always_inline]] inline void FormattedRead::appendColumns(const char* chars, std::size_t count,
-                                                                std::size_t available) {
-    const auto column = static_cast<std::size_t>(inMaxColumn_);
+[[gnu::always_inline]] inline void FormattedRead::appendColumns(std::int64_t from, const char* chars,
+                                                                std::size_t count, std::size_t available) {
+    const auto column = static_cast<std::size_t>(from);
     if (count <= 8 && available >= 8 && inRecord_.size() >= column + 8) {
         // A short field is copied as one word: what lands beyond the
         // record's last column is never read.
@@ -28,7 +41,7 @@ bool endsField(char c, bool commaEnds) { return c == '\r' || c == '\n' || (comma
     }
     const auto end = column + count;
     while (inRecord_.size() < end) inRecord_.resize(std::max<std::size_t>(inRecord_.size() * 2, 1024));
-    std::memcpy(inRecord_.data() + inMaxColumn_, chars, count);
+    std::memcpy(inRecord_.data() + column, chars, count);
 }
 
 // Subtle: inlined into readColumns.
@@ -44,8 +57,9 @@ bool endsField(char c, bool commaEnds) { return c == '\r' || c == '\n' || (comma
     }
     const auto limit = std::min<std::size_t>(static_cast<std::size_t>(width), bytes.size());
     const char* const chars = bytes.data();
+    const std::uint8_t ends = fieldEnds(commaEnds);
     std::size_t k = 0;
-    while (k < limit && !endsField(chars[k], commaEnds)) ++k;
+    while (k < limit && !endsField(chars[k], ends)) ++k;
     comma = k < limit && chars[k] == ',';
     // A comma is taken with the field; the CR or LF that ends the record is left in place.
     const std::size_t count = comma ? k + 1 : k;
@@ -57,10 +71,12 @@ bool endsField(char c, bool commaEnds) { return c == '\r' || c == '\n' || (comma
         refillsAtStart_ = unit_->refills;
     }
     if (count == 0) return 0;
-    appendColumns(chars, count, bytes.size());
-    inMaxColumn_ += static_cast<std::int64_t>(count);
+    // The columns are copied last: a copy may alias any state, which would then be read again.
+    const std::int64_t column = inMaxColumn_;
+    inMaxColumn_ = column + static_cast<std::int64_t>(count);
     inColumn_ = inMaxColumn_;
     input_.takeBuffered(count);
+    appendColumns(column, chars, count, bytes.size());
     return static_cast<std::int64_t>(k);
 }
 
@@ -73,8 +89,9 @@ bool endsField(char c, bool commaEnds) { return c == '\r' || c == '\n' || (comma
         // The columns read already, as a move left has left them; no CR or LF is among them.
         const auto limit = static_cast<std::size_t>(std::min(width, inMaxColumn_ - inColumn_));
         const char* const chars = inRecord_.data() + inColumn_;
+        const std::uint8_t ends = fieldEnds(commaEnds);
         std::size_t k = 0;
-        while (k < limit && !endsField(chars[k], commaEnds)) ++k;
+        while (k < limit && !endsField(chars[k], ends)) ++k;
         comma = k < limit;
         inColumn_ += static_cast<std::int64_t>(comma ? k + 1 : k);
         n = static_cast<std::int64_t>(k);
@@ -147,7 +164,7 @@ void FormattedRead::tabPlace(std::int64_t position) {
     inMovePending_ = true;
 }
 
-// Subtle: kept out of line, so that readElementBy stays small.
+// Subtle: kept out of line, so that readRunBy stays small.
 [[gnu::noinline]] void FormattedRead::carryOutMove() {
     inMovePending_ = false;
     std::int64_t target = inTarget_;
@@ -179,7 +196,8 @@ void FormattedRead::transfer(std::span<const ItemDescriptor> items) {
             // instruction between them, for the elements that follow.
             std::int64_t run = 1;
             const DataDescriptor* const d = interpreter_.next(*this, item.count - i, run);
-            for (const std::int64_t end = i + run; i < end; ++i) readElementBy(item, first + i * step, d);
+            readRunBy(item, first + i * step, run, d);
+            i += run;
         }
     }
 }
@@ -217,19 +235,28 @@ inline void FormattedRead::storeIntegerElement(std::int32_t value, std::int32_t 
     }
 }
 
-[[gnu::always_inline]] inline void FormattedRead::readElementBy(const ItemDescriptor& item,
-                                                                 char* element,
-                                                                 const DataDescriptor* offered) {
+[[gnu::always_inline]] inline void FormattedRead::readRunBy(const ItemDescriptor& item, char* element,
+                                                             std::int64_t run, const DataDescriptor* offered) {
     // Without a descriptor the item fails its type check.
     static constexpr DataDescriptor NONE{};
     const DataDescriptor& d = offered != nullptr ? *offered : NONE;
-    if (inMovePending_) carryOutMove();
-    fieldFrom_ = inColumn_;
+    const std::int64_t step = item.step();
     if (d.code == EDIT_I && item.type == ElementType::integer) {
-        readIntegerField(d.w, item.elementSize, element);
+        // The descriptor and the element type are looked at once for the run.
+        const std::int32_t width = d.w;
+        const std::int32_t size = item.elementSize;
+        for (std::int64_t k = 0; k < run; ++k, element += step) {
+            if (inMovePending_) carryOutMove();
+            fieldFrom_ = inColumn_;
+            readIntegerField(width, size, element);
+        }
         return;
     }
-    editElement(item, element, d, d.code);
+    for (std::int64_t k = 0; k < run; ++k, element += step) {
+        if (inMovePending_) carryOutMove();
+        fieldFrom_ = inColumn_;
+        editElement(item, element, d, d.code);
+    }
 }
 
 void FormattedRead::editElement(const ItemDescriptor& item, char* element, const DataDescriptor& d,

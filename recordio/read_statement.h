@@ -85,9 +85,9 @@ private:
     std::int64_t readColumns(std::int64_t width, bool commaEnds, bool& comma);
     // One block of readColumns: those of the columns the unit's buffer holds.
     std::int64_t readBufferedColumns(std::int64_t width, bool commaEnds, bool& comma);
-    // Adds `count` characters to the record after its last column read;
-    // `available` of them may be read.
-    void appendColumns(const char* chars, std::size_t count, std::size_t available);
+    // Adds `count` characters to the record from column `from`, its last
+    // column read before them; `available` of them may be read.
+    void appendColumns(std::int64_t from, const char* chars, std::size_t count, std::size_t available);
     // The characters of a numeric field: a comma ends it; in positioned mode
     // the rest of its width is taken after the comma. Returns how many there
     // are before the comma, as readColumns.
@@ -99,8 +99,9 @@ private:
     // F6100 for a value outside a 1- or 2-byte element.
     void storeIntegerElement(std::int32_t value, std::int32_t size, char* element);
     void carryOutMove();
-    // The element's field by the descriptor `offered` for it.
-    void readElementBy(const ItemDescriptor& item, char* element, const DataDescriptor* offered);
+    // The fields of `run` elements from `element` on, each by the descriptor
+    // `offered` for the run.
+    void readRunBy(const ItemDescriptor& item, char* element, std::int64_t run, const DataDescriptor* offered);
     // Every field but an I field.
     void editElement(const ItemDescriptor& item, char* element, const DataDescriptor& d,
                      std::uint8_t code);

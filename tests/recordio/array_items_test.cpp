@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <random>
 #include <string>
@@ -289,3 +290,55 @@ TEST(ArrayItems, StridedItemsAreReadIntoTheirElements) {
 }
 
 }  // namespace
+
+// A run of one descriptor over an array item is read field by field whatever
+// the descriptor: I fields into integers, the others by their editing, and
+// an error names the column of the field in the run that failed.
+TEST(ArrayItems, RunsOfOneDescriptorAreReadIntoEachElement) {
+    struct RunCase {
+        const char* format;
+        const char* data;
+        bool integers;
+        const char* values;
+        const char* log;
+    };
+    const RunCase cases[] = {
+        {"(3I4)", "  11  12  13\n", true, "11 12 13", ""},
+        {"(3F4.1)", " 1.5 2.5 3.5\n", false, "1.5 2.5 3.5", ""},
+        {"(3I4)", "  11  1x  13\n", true, "11 0 0",
+         "\r\nrun-time error F6101: READ(data.txt)\r\n- invalid INTEGER\r\n- line 1, column 5: \"  1x\"\r\n"},
+        {"(3I4)", "  11  12  13\n", false, "0 0 0",
+         "\r\nrun-time error F6206: READ(data.txt)\r\n- E, F, D or G edit descriptor expected for REAL\r\n"
+         "- line 1, column 1\r\n"},
+        {"(3F4.1)", " 1.5 2.5 3.5\n", true, "0 0 0",
+         "\r\nrun-time error F6207: READ(data.txt)\r\n- I edit descriptor expected for INTEGER\r\n- line 1, column 1\r\n"},
+    };
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " " + c.data);
+        peltovar::testing::LoggedRun run;
+        run.withPlaces = true;
+        run.addFile("data.txt", c.data);
+        std::vector<std::int32_t> integers(2 * 3, 0);
+        std::vector<double> reals(2 * 3, 0.0);
+        const std::string log = run([&](RecordIo& io) {
+            io.openUnit(5, "data.txt", OpenStatus::OLD);
+            const ItemDescriptor row = c.integers ? ItemDescriptor::integer(integers.data(), 3, 2 * 4)
+                                                  : ItemDescriptor::real(reals.data(), 3, 2 * 8);
+            io.beginFormattedRead(5, run.format(c.format), {&row, 1});
+            io.endFormattedRead();
+        });
+        std::string shown;
+        for (int k = 0; k < 3; ++k) {
+            if (!shown.empty()) shown += ' ';
+            if (c.integers) {
+                shown += std::to_string(integers[2 * k]);
+            } else {
+                char buffer[32];
+                std::snprintf(buffer, sizeof buffer, "%g", reals[2 * k]);
+                shown += buffer;
+            }
+        }
+        EXPECT_EQ(shown, c.values);
+        EXPECT_EQ(log, c.log);
+    }
+}

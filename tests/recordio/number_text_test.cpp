@@ -121,6 +121,14 @@ TEST(ConvertInteger, BlanksByTheBlankModeAndTextsLongerThanTheArea) {
         {"   ", true, 0, 0},
         {" 0 0 7", true, 7, 0},
         {"5 -", false, 0, 6101},
+        // Leading blanks are passed over before the first character that
+        // counts, in either mode; a tab among them, and what follows, too.
+        {"  -5", true, -5, 0},
+        {"   ", false, 0, 0},
+        {" \t 7", true, 7, 0},
+        {"\t  7 ", true, 70, 0},
+        {"  5-", true, 0, 6101},
+        {"  x", false, 0, 6101},
         // After a kept D or E a blank is passed over whatever the mode.
         {"16#E 1", true, 225, 0},
         {"16#1 E", true, 0x10E, 0},
