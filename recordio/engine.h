@@ -116,7 +116,7 @@ private:
         S& s = underWayStatement_.emplace<S>(units_, entry, lent...);
         underWay_ = &s;
         lastUnitName_ = &entry.fileName;
-        units_.checkInterrupt();
+        units_.runEnding().checkInterrupt();
         return s;
     }
     void finishStatement() {

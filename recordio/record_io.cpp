@@ -76,14 +76,14 @@ bool RecordIo::showsOnTerminal(int unit) { return engine_->units().showsOnTermin
 void RecordIo::reserveUnitName(int unit, std::string_view name) {
     engine_->units().reserveName(unit, std::string(trimBlanks(name)));
 }
-void RecordIo::warnAtStop(std::string_view line) { engine_->units().warnAtStop(line); }
-void RecordIo::stopRun() { engine_->units().stopRun(nullptr, 0); }
+void RecordIo::warnAtStop(std::string_view line) { engine_->units().runEnding().warnAtStop(line); }
+void RecordIo::stopRun() { engine_->units().runEnding().stopRun(nullptr, 0); }
 void RecordIo::stopRun(std::string_view message, int exitStatus) {
-    engine_->units().stopRun(&message, exitStatus);
+    engine_->units().runEnding().stopRun(&message, exitStatus);
 }
 void RecordIo::endIfInterrupted(std::string_view fileName) {
-    engine_->units().checkInterrupt({StatementKind::write, fileName});
+    engine_->units().runEnding().checkInterrupt({StatementKind::write, fileName});
 }
-void RecordIo::runTimeError(int number) { engine_->units().runTimeError(number); }
+void RecordIo::runTimeError(int number) { engine_->units().runEnding().runTimeError(number); }
 
 }  // namespace peltovar

@@ -20,7 +20,7 @@ protected:
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
-    [[noreturn]] void runTimeError(int number) { units_.runTimeError(number); }
+    [[noreturn]] void runTimeError(int number) { units_.runEnding().runTimeError(number); }
 
     UnitTable& units_;
     UnitEntry* const unit_;

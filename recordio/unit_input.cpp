@@ -96,7 +96,7 @@ InputPlace UnitInput::endOfData() const {
 
 void UnitInput::raise(int errorNumber) {
     if (quiet_) throw QuietEnd{};
-    units_.runTimeError(errorNumber);
+    units_.runEnding().runTimeError(errorNumber);
 }
 
 void UnitInput::refill() {
@@ -110,7 +110,7 @@ void UnitInput::refill() {
     }
     if (e.handle == STDIN_HANDLE) units_.flushConsole();
     // A signal that asked the run to end is looked for once per block.
-    units_.checkInterrupt();
+    units_.runEnding().checkInterrupt();
     if (e.lineEndUnchecked && e.last >= 0) {
         e.tail[0] = e.last >= 1 ? buf[e.last - 1] : e.tail[1];
         e.tail[1] = buf[e.last];
@@ -135,20 +135,20 @@ void UnitInput::refill() {
         // run of them longer than JUNK_RUN_LIMIT fails the READ as in a file.
         for (long skipped = 0;;) {
             count = platform.readBytes(e.handle, buf, capacity, error);
-            if (count < 0) units_.checkInterrupt();
+            if (count < 0) units_.runEnding().checkInterrupt();
             if (count < 0) raise(ERR_READ_REFUSED);
             if (count == 0 || trailingJunk(buf, static_cast<std::size_t>(count)) <
                                   static_cast<std::size_t>(count))
                 break;
             skipped += count;
             if (skipped > JUNK_RUN_LIMIT) raise(ERR_NOT_TEXT);
-            units_.checkInterrupt();
+            units_.runEnding().checkInterrupt();
         }
     } else {
         // Files: fill the buffer, so that a short block really is the end of the data.
         while (count < capacity) {
             long n = platform.readBytes(e.handle, buf + count, capacity - count, error);
-            if (n < 0) units_.checkInterrupt();
+            if (n < 0) units_.runEnding().checkInterrupt();
             if (n < 0) raise(ERR_READ_REFUSED);
             if (n == 0) break;
             count += n;
@@ -168,7 +168,7 @@ void UnitInput::refill() {
             // than JUNK_RUN_LIMIT fails the READ.
             long skipped = 0;
             for (;;) {
-                units_.checkInterrupt();
+                units_.runEnding().checkInterrupt();
                 long n = platform.readBytes(e.handle, buf, capacity, error);
                 if (n <= 0) break;
                 long run = 0;
@@ -179,7 +179,7 @@ void UnitInput::refill() {
                 if (data) {
                     platform.seekRelative(e.handle, -skipped);
                     count = platform.readBytes(e.handle, buf, capacity, error);
-                    if (count < 0) units_.checkInterrupt();
+                    if (count < 0) units_.runEnding().checkInterrupt();
                     if (count < 0) raise(ERR_READ_REFUSED);
                     shortBlock = count < capacity;
                     break;
@@ -193,7 +193,7 @@ void UnitInput::refill() {
             count = 1;
             e.lineEndSupplied = true;
         } else {
-            units_.checkInterrupt();
+            units_.runEnding().checkInterrupt();
             e.atEnd = true;
             raise(ERR_END_OF_FILE);
         }
@@ -271,7 +271,7 @@ long UnitInput::readFromPipe(char* buf, long capacity) {
     for (;;) {
         int error = 0;
         const long n = units_.platform().readBytes(e.handle, buf, capacity, error);
-        if (n < 0) units_.checkInterrupt();
+        if (n < 0) units_.runEnding().checkInterrupt();
         if (n < 0) raise(ERR_READ_REFUSED);
         if (n == 0) {
             // NUL and Ctrl-Z at the very end of the data are ignored.
@@ -291,7 +291,7 @@ long UnitInput::readFromPipe(char* buf, long capacity) {
         // Only NUL and Ctrl-Z so far: what follows decides.
         holdRead(buf, count);
         if (e.heldReady > 0) return takeHeld(buf, capacity);
-        units_.checkInterrupt();
+        units_.runEnding().checkInterrupt();
     }
 }
 
@@ -343,14 +343,14 @@ bool UnitInput::lineEndsInNextBlock(LineEndTest& line) {
     Platform& platform = units_.platform();
     // A signal that asked the run to end is looked for once per block, here
     // as in a refill.
-    units_.checkInterrupt();
+    units_.runEnding().checkInterrupt();
     const long capacity = static_cast<long>(e.inBuffer.size());
     e.held.resize(static_cast<std::size_t>(capacity));
     long count = 0;
     while (count < capacity) {
         int error = 0;
         const long n = platform.readBytes(e.handle, e.held.data() + count, capacity - count, error);
-        if (n < 0) units_.checkInterrupt();
+        if (n < 0) units_.runEnding().checkInterrupt();
         if (n < 0) raise(ERR_READ_REFUSED);
         if (n == 0) break;
         count += n;
@@ -387,10 +387,10 @@ bool UnitInput::lineAheadEndsInCtrlZ() {
     char chunk[FILE_BUFFER_SIZE];
     std::size_t ahead = 0;
     while (!line.ended() && ahead < LOOK_AHEAD_LIMIT) {
-        units_.checkInterrupt();
+        units_.runEnding().checkInterrupt();
         int error = 0;
         const long n = platform.readBytes(e.handle, chunk, sizeof chunk, error);
-        if (n < 0) units_.checkInterrupt();
+        if (n < 0) units_.runEnding().checkInterrupt();
         if (n < 0) raise(ERR_READ_REFUSED);
         if (n == 0) {
             if (!e.seekable) {

@@ -27,17 +27,18 @@ void UnitTable::flushConsole() {
     if (consoleOut_->failed) return;
     if (!platform_.writeBytes(STDOUT_HANDLE, consoleOutput_.data(), static_cast<long>(n), error)) {
         consoleOut_->failed = true;
-        consoleFailure_ = noSpaceError(error)           ? ConsoleFailure::noSpace
-                          : gaveWayToSignal(error) ? ConsoleFailure::signal
-                                                   : ConsoleFailure::lost;
+        consoleFailure_ = noSpaceError(error)                ? ConsoleFailure::noSpace
+                          : runEnding_.gaveWayToSignal(error) ? ConsoleFailure::signal
+                                                              : ConsoleFailure::lost;
         // A lost console (standard output closed, or a pipe whose reader has
         // gone) is only a view of the job: nothing more is written to it, and
         // the run goes on as if its writes had succeeded, so that the files
         // are completed; the loss is reported when the run ends. A full device
         // ends the run as for any file, and a signal as at any other wait.
-        if (!ending_ && consoleFailure_ != ConsoleFailure::lost) {
+        if (!runEnding_.ending() && consoleFailure_ != ConsoleFailure::lost) {
             // Whatever statement is under way, the write that failed is the console's.
-            writeFailed(error, ERR_NO_SPACE, {StatementKind::write, consoleOut_->fileName});
+            runEnding_.writeFailed(error, ERR_NO_SPACE,
+                                   {StatementKind::write, consoleOut_->fileName});
         }
     }
 }
@@ -57,8 +58,8 @@ void UnitTable::flushFileBuffer(UnitEntry& entry) {
     if (!ok) {
         entry.failed = true;
         // The statement under way, named by the unit whose block this is.
-        writeFailed(error, writeErrorNumber(error),
-                    {statement_.reportTag().statement, entry.fileName});
+        runEnding_.writeFailed(error, writeErrorNumber(error),
+                               {runEnding_.statementTag().statement, entry.fileName});
     }
 }
 
@@ -106,7 +107,7 @@ void UnitTable::fileOutputSlowly(UnitEntry& entry, const char* data, std::size_t
         entry.bufferOffset = entry.recordsEnd = std::max(platform_.positionOf(entry.handle), 0LL);
         if (!platform_.truncateHere(entry.handle, error)) {
             entry.failed = true;
-            runTimeError(ERR_WRITE_REFUSED);
+            runEnding_.runTimeError(ERR_WRITE_REFUSED);
         }
     }
     while (size > 0) {
@@ -135,7 +136,7 @@ void UnitTable::deviceOutput(UnitEntry& entry, const char* data, std::size_t siz
     int error = 0;
     if (!platform_.writeBytes(entry.handle, data, static_cast<long>(size), error)) {
         entry.failed = true;
-        writeFailed(error, writeErrorNumber(error), statement_.reportTag());
+        runEnding_.writeFailed(error, writeErrorNumber(error), runEnding_.statementTag());
     }
 }
 

@@ -1,4 +1,4 @@
-// Units and the ends of the run: the console entries, opening, the blank-name procedure, the closing.
+// Units: the console entries, finding a unit, opening with its device and same-file rules, the blank-name procedure.
 #include <algorithm>
 #include <cerrno>
 #include <span>
@@ -52,7 +52,7 @@ bool namesDevice(std::string_view name) {
 
 UnitTable::UnitTable(Platform& platform, std::vector<std::string> fileNames,
                      const StatementUnderWay& statement)
-    : platform_(platform), signalWord_(platform.pendingSignalWord()), statement_(statement),
+    : platform_(platform), runEnding_(platform, *this, statement),
       fileNames_(std::move(fileNames)) {
     consoleIn_ = std::make_unique<UnitEntry>();
     consoleIn_->fileName = "CON";
@@ -93,6 +93,13 @@ int UnitTable::findSlot(int unit) {
     for (int i = 1; i <= highestSlot_; ++i)
         if (slots_[i].entry && slots_[i].unitNumber == unit) return i;
     return 0;
+}
+
+void UnitTable::closeSlot(int slot) {
+    UnitEntry& e = *slots_[slot].entry;
+    if (e.handle > 2) platform_.closeFile(e.handle);
+    slots_[slot].entry.reset();
+    forgetFound();
 }
 
 UnitEntry* UnitTable::find(int unit, bool forRead) {
@@ -181,7 +188,7 @@ void UnitTable::reserveName(int unit, std::string name) {
 void UnitTable::openUnit(int unit, std::string name, OpenStatus status) {
     // No file of the system can have a name that holds a NUL: such a name is
     // refused as it stands, before it is looked at as a device or a path.
-    if (name.find('\0') != std::string::npos) runTimeError(ERR_FILE_NOT_FOUND);
+    if (name.find('\0') != std::string::npos) runEnding_.runTimeError(ERR_FILE_NOT_FOUND);
     if (equalNoCase(name, "USER")) name = "CON";
 
     // Device names: the part before the last "." decides; the name is cut to it.
@@ -223,7 +230,7 @@ void UnitTable::openUnit(int unit, std::string name, OpenStatus status) {
         // What the console has been given so far goes out before a file is touched.
         flushConsole();
         bool exists = platform_.fileExists(name);
-        if (status == OpenStatus::OLD && !exists) runTimeError(ERR_FILE_NOT_FOUND);
+        if (status == OpenStatus::OLD && !exists) runEnding_.runTimeError(ERR_FILE_NOT_FOUND);
         int error = 0;
         int handle = -1;
         // Something other than a regular file (a FIFO, a device) that must
@@ -245,9 +252,9 @@ void UnitTable::openUnit(int unit, std::string name, OpenStatus status) {
             handle = platform_.openFile(name, access, !exists, error);
             if (handle >= 0 || error == EEXIST || error == ENOENT) break;
             // The opening of a FIFO waited and a signal ended the wait.
-            if (error == EINTR) checkInterrupt();
+            if (error == EINTR) runEnding_.checkInterrupt();
         }
-        if (handle < 0) runTimeError(openErrorNumber(error));
+        if (handle < 0) runEnding_.runTimeError(openErrorNumber(error));
         entry->handle = handle;
         entry->kind = UnitKind::file;
         entry->seekable = platform_.seekRelative(handle, 0);
@@ -261,7 +268,7 @@ void UnitTable::openUnit(int unit, std::string name, OpenStatus status) {
     }
     if (!freeSlot) {
         if (entry->handle > 2) platform_.closeFile(entry->handle);
-        runTimeError(ERR_TOO_MANY_UNITS);
+        runEnding_.runTimeError(ERR_TOO_MANY_UNITS);
     }
     slots_[freeSlot].unitNumber = unit;
     highestSlot_ = std::max(highestSlot_, freeSlot);
@@ -281,13 +288,13 @@ void UnitTable::checkNotConnected(int unit, const std::string& name, const std::
         if (!s.entry || s.unitNumber == unit || s.entry->device == Device::nul) continue;
         if (equalNoCase(lastComponent(s.entry->fullPath), lastComponent(path)) &&
             equalNoCase(s.entry->fullPath, path))
-            runTimeError(ERR_ALREADY_CONNECTED);
+            runEnding_.runTimeError(ERR_ALREADY_CONNECTED);
     }
     auto keptForOther = [unit](const KeptName& k) { return k.unit != 0 && k.unit != unit; };
     for (const KeptName& k : kept_) {
         if (keptForOther(k) && equalNoCase(lastComponent(k.path), lastComponent(path)) &&
             equalNoCase(k.path, path))
-            runTimeError(ERR_ALREADY_CONNECTED);
+            runEnding_.runTimeError(ERR_ALREADY_CONNECTED);
     }
     if (device != Device::none) return;
     // Names the rule above cannot see through (links, a path through another
@@ -303,184 +310,18 @@ void UnitTable::checkNotConnected(int unit, const std::string& name, const std::
     for (int i = 1; i <= MAX_OPEN_UNITS; ++i) {
         const Slot& s = slots_[i];
         if (!s.entry || s.unitNumber == unit || s.entry->device != Device::none) continue;
-        if (identity.sameFileAs(s.entry->identity)) runTimeError(ERR_ALREADY_CONNECTED);
+        if (identity.sameFileAs(s.entry->identity)) runEnding_.runTimeError(ERR_ALREADY_CONNECTED);
     }
     // A kept name's file as it was when kept, and as it is now.
     for (const KeptName& k : kept_) {
         if (keptForOther(k) && (identity.sameFileAs(k.file) ||
                                 identity.sameFileAs(platform_.fileIdentity(k.name))))
-            runTimeError(ERR_ALREADY_CONNECTED);
+            runEnding_.runTimeError(ERR_ALREADY_CONNECTED);
     }
     if (status == OpenStatus::UNKNOWN &&
         (identity.sameFileAs(stdinFile_) || identity.sameFileAs(stdoutFile_) ||
          identity.sameFileAs(stderrFile_)))
-        runTimeError(ERR_ALREADY_CONNECTED);
-}
-
-// ---- Ends of the run ----
-
-int UnitTable::closeAll(int exitStatus, bool consoleFailedBefore, bool reportLostConsole) {
-    ending_ = true;
-    // Every unit whose last block cannot be written is reported, in the order
-    // of closing, after the console's last output. After a signal, what would
-    // have to wait for a reader (a pipe, a FIFO) is given up without a report.
-    std::string reports;
-    // The first unit whose last write gave way to a signal.
-    std::string interrupted;
-    for (int i = 1; i <= MAX_OPEN_UNITS; ++i) {
-        Slot& s = slots_[i];
-        if (!s.entry) continue;
-        UnitEntry& e = *s.entry;
-        if (e.kind == UnitKind::file && e.bufferDirty && !e.failed) {
-            int error = 0;
-            if (!platform_.writeBytes(e.handle, e.outBuffer.data(), e.outCount, error)) {
-                keepWholeRecords(e);
-                if (gaveWayToSignal(error)) {
-                    if (interrupted.empty()) interrupted = e.fileName;
-                } else {
-                    reports += errorReport(writeErrorNumber(error),
-                                           {StatementKind::close, e.fileName});
-                }
-            }
-            e.outCount = 0;
-            e.bufferDirty = false;
-        }
-        if (e.kind == UnitKind::console && e.device == Device::err && e.lineOpen && !e.failed) {
-            int error = 0;
-            flushConsole();
-            platform_.writeBytes(e.handle, "\r\n", 2, error);
-        }
-        if (e.handle > 2) platform_.closeFile(e.handle);
-        s.entry.reset();
-    }
-    forgetFound();
-    if (consoleOut_->lineOpen) consoleBytes("\r\n", 2);
-    flushConsole();
-    // The console is closed last; its last output may meet a full device too.
-    if (!consoleFailedBefore && consoleFailure_ == ConsoleFailure::noSpace) {
-        reports += errorReport(ERR_NO_SPACE, {StatementKind::close, consoleOut_->fileName});
-    }
-    if (!reports.empty()) exitStatus = 1;
-    if (interrupted.empty() && consoleFailure_ == ConsoleFailure::signal) {
-        interrupted = consoleOut_->fileName;
-    }
-    if (reportLostConsole && !interrupted.empty()) {
-        // A signal that ended a wait of the closing ends the run as a signal
-        // does anywhere else: its report first, status 128 + its number, and
-        // no report of a lost console.
-        reports.insert(0, errorReport(ERR_INTERRUPTED, {StatementKind::close, interrupted}));
-        exitStatus = 128 + platform_.pendingSignal();
-        reportLostConsole = false;
-    }
-    if (reportLostConsole && consoleFailure_ == ConsoleFailure::lost) {
-        // Last, after every file is complete: the console shows less than the files.
-        reports += errorReport(ERR_CONSOLE_WRITE_FAILED,
-                               {StatementKind::write, consoleOut_->fileName});
-        if (exitStatus == 0) exitStatus = 1;
-    }
-    if (!reports.empty()) {
-        int error = 0;
-        platform_.writeBytes(STDERR_HANDLE, reports.data(), static_cast<long>(reports.size()),
-                             error);
-    }
-    // A run that ends early (a run-time error, a fatal stop, a signal) leaves
-    // nothing typed for it at the terminal to the program that reads the
-    // terminal next, the shell: the rest of a line it did not read, the lines
-    // typed ahead, are discarded. Redirected input is not touched.
-    if (exitStatus != 0) platform_.discardTypedInput(STDIN_HANDLE);
-    return exitStatus;
-}
-
-void UnitTable::stopRun(const std::string_view* message, int exitStatus) {
-    if (ending_) throw RunEnded{exitStatus};
-    ending_ = true;
-    // The warnings send the console's output out ahead of the closing: a
-    // console that fails from here on is one that fails at the closing.
-    const bool consoleFailedBefore = consoleOut_->failed;
-    if (consoleOut_->lineOpen) consoleBytes("\r\n", 2);
-    writeStopWarnings();
-    if (message) consoleBytes(message->data(), message->size());
-    else consoleBytes("Stop - Program terminated.", 26);
-    consoleBytes("\r\n", 2);
-    throw RunEnded{closeAll(exitStatus, consoleFailedBefore, true)};
-}
-
-void UnitTable::writeStopWarnings() {
-    if (stopWarnings_.empty()) return;
-    // The console's output goes out first, its last line already ended, so
-    // that where standard output and standard error meet (a terminal, 2>&1)
-    // the warnings stand on lines of their own before the stop message. A
-    // console that fails here is treated as at the closing: lost, reported
-    // after the closing's reports; on a full device, reported by the closing
-    // after the warnings. A unit on standard error (ERR) gets the line end of
-    // its open record here rather than at the closing.
-    flushConsole();
-    std::string text;
-    for (int i = 1; i <= highestSlot_; ++i) {
-        UnitEntry* e = slots_[i].entry.get();
-        if (!e || e->device != Device::err || !e->lineOpen || e->failed) continue;
-        text += "\r\n";
-        e->lineOpen = false;
-    }
-    for (const std::string& line : stopWarnings_) text += escapeControlCharacters(line) + "\r\n";
-    int error = 0;
-    platform_.writeBytes(STDERR_HANDLE, text.data(), static_cast<long>(text.size()), error);
-}
-
-std::string UnitTable::errorReport(int number, ReportTag tag) {
-    const char* label = ": READ(";
-    switch (tag.statement) {
-    case StatementKind::open: label = ": OPEN("; break;
-    case StatementKind::write: label = ": WRITE("; break;
-    case StatementKind::close: label = ": CLOSE("; break;
-    default: break;
-    }
-    std::string report = "\r\nrun-time error F" + std::to_string(number) + label +
-                         escapeControlCharacters(tag.unitName) + ")\r\n";
-    std::string_view text = errorMessage(number);
-    if (!text.empty()) report += "- " + std::string(text);
-    report += "\r\n";
-    if (tag.place != nullptr) report += "- " + tag.place->where(number) + "\r\n";
-    return report;
-}
-
-void UnitTable::reportError(int number, ReportTag tag) {
-    const std::string report = errorReport(number, tag);
-    int error = 0;
-    platform_.writeBytes(STDERR_HANDLE, report.data(), static_cast<long>(report.size()), error);
-}
-
-void UnitTable::runTimeError(int number) { fail(number, statement_.reportTag()); }
-
-void UnitTable::fail(int number, ReportTag tag) {
-    bool wasEnding = ending_;
-    ending_ = true;
-    // Console output written so far goes out before the report.
-    flushConsole();
-    reportError(number, tag);
-    throw RunEnded{wasEnding ? 1 : closeAll(1, consoleOut_->failed, true)};
-}
-
-bool UnitTable::gaveWayToSignal(int error) const {
-    return (error == EINTR || error == EAGAIN) && platform_.pendingSignal() != 0;
-}
-
-void UnitTable::writeFailed(int error, int number, ReportTag tag) {
-    // A failed write names no place in an input.
-    tag.place = nullptr;
-    if (gaveWayToSignal(error) && !ending_) endForSignal(platform_.pendingSignal(), tag);
-    fail(number, tag);
-}
-
-void UnitTable::endForSignal(int signalNumber, ReportTag tag) {
-    tag.place = nullptr;
-    ending_ = true;
-    flushConsole();
-    reportError(ERR_INTERRUPTED, tag);
-    // The signal decides the status, also when a file then fails at its
-    // closing, and its report says why the console's output ends.
-    closeAll(128 + signalNumber, consoleOut_->failed, false);
-    throw RunEnded{128 + signalNumber};
+        runEnding_.runTimeError(ERR_ALREADY_CONNECTED);
 }
 
 }  // namespace peltovar

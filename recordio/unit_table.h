@@ -1,4 +1,4 @@
-// The unit table: the console entries, the opened units, output to them, and the ends of the run.
+// The unit table: the console entries, the opened units, and output to them.
 #pragma once
 
 #include <cstddef>
@@ -12,37 +12,10 @@
 #include "recordio/name_text.h"
 #include "recordio/platform.h"
 #include "recordio/record_io.h"
+#include "recordio/run_ending.h"
 #include "recordio/unit_entry.h"
 
 namespace peltovar {
-
-enum class StatementKind { none, open, read, write, close };
-
-// A READ's side of its error reports: the line after the message that says
-// where in the input error `number` was met (without its "- " and line end).
-class ReportPlace {
-public:
-    virtual std::string where(int number) const = 0;
-
-protected:
-    ~ReportPlace() = default;
-};
-
-// How a run-time error report names the statement it ends: the statement's
-// kind and the name of its unit, and for a READ where in its input it stood.
-struct ReportTag {
-    StatementKind statement = StatementKind::none;
-    std::string_view unitName;
-    const ReportPlace* place = nullptr;
-};
-
-// The statement side as the unit table sees it: the tag of the statement
-// under way, for the reports of the errors that end it.
-class StatementUnderWay {
-public:
-    virtual ~StatementUnderWay() = default;
-    virtual ReportTag reportTag() const = 0;
-};
 
 class UnitTable {
 public:
@@ -128,21 +101,21 @@ public:
     void consoleBytes(const char* data, std::size_t size);
     void flushConsole();
 
-    // Ends of the run.
-    void warnAtStop(std::string_view line) { stopWarnings_.emplace_back(line); }
-    [[noreturn]] void stopRun(const std::string_view* message, int exitStatus);
-    // The report of run-time error `number` for the statement under way.
-    [[noreturn]] void runTimeError(int number);
-    // Ends the run if a signal asked for it: the report, every unit written
-    // out and closed, exit status 128 + the signal number.
-    void checkInterrupt() { checkInterrupt(statement_.reportTag()); }
-    // The same, its report tagged `tag`: for a long computation between
-    // statements, on behalf of the statements it is for.
-    void checkInterrupt(ReportTag tag) {
-        const int signalNumber = *signalWord_;
-        if (signalNumber != 0 && !ending_) [[unlikely]]
-            endForSignal(signalNumber, tag);
-    }
+    RunEnding& runEnding() { return runEnding_; }
+
+    // The entry opened in slot `slot` (1 to MAX_OPEN_UNITS), null for none.
+    UnitEntry* unitInSlot(int slot) { return slots_[slot].entry.get(); }
+    // Closes the unit of slot `slot`, its buffer already written out.
+    void closeSlot(int slot);
+    // The buffer of a disk file failed to be written, perhaps part-way: the
+    // file is cut back to the end of its last whole record.
+    void keepWholeRecords(UnitEntry& entry);
+    UnitEntry& consoleOut() { return *consoleOut_; }
+    // Why the console's output failed (the console's `failed`): lost (its
+    // stream closed or its pipe broken), a full device, or a write given up
+    // for a signal.
+    enum class ConsoleFailure { none, lost, noSpace, signal };
+    ConsoleFailure consoleFailure() const { return consoleFailure_; }
 
 private:
     struct Slot {
@@ -158,36 +131,10 @@ private:
     void flushFileBuffer(UnitEntry& entry);
     // The buffer of a file has been written out: its offset moves on.
     void noteBlockWritten(UnitEntry& entry);
-    // The buffer of a disk file failed to be written, perhaps part-way: the
-    // file is cut back to the end of its last whole record.
-    void keepWholeRecords(UnitEntry& entry);
     void deviceOutput(UnitEntry& entry, const char* data, std::size_t size);
     void consoleText(UnitEntry& entry, const char* data, const char* marks, std::size_t size);
-    // Writes out and closes every unit and gives the exit status of a run
-    // that would end with `exitStatus`. Each unit that fails here is reported
-    // on standard error, in the order of closing, the console last unless it
-    // had failed before (`consoleFailedBefore`), and the status becomes 1.
-    // A console lost on the way is reported after them all (unless
-    // `reportLostConsole` is false: a signal ends the run), and a 0 becomes 1.
-    int closeAll(int exitStatus, bool consoleFailedBefore, bool reportLostConsole);
-    // Whether a write that failed with `error` gave way to a signal that asks
-    // the run to end: the signal ended its wait, or came before it, so that
-    // the write took only what went without waiting.
-    bool gaveWayToSignal(int error) const;
-    static std::string errorReport(int number, ReportTag tag);
-    void reportError(int number, ReportTag tag);
-    void writeStopWarnings();
-    // Run-time error `number`, reported as `tag` says.
-    [[noreturn]] void fail(int number, ReportTag tag);
-    // A write that failed with `error`: a signal that ended its wait ends the
-    // run as any signal does; any other failure is run-time error `number`.
-    [[noreturn]] void writeFailed(int error, int number, ReportTag tag);
-    // The end of the run that signal `signalNumber` asks for.
-    [[noreturn]] void endForSignal(int signalNumber, ReportTag tag);
-
     Platform& platform_;
-    const volatile std::sig_atomic_t* const signalWord_;
-    const StatementUnderWay& statement_;
+    RunEnding runEnding_;
     std::unique_ptr<UnitEntry> consoleIn_;
     std::unique_ptr<UnitEntry> ownConsoleOut_;
     UnitEntry* consoleOut_ = nullptr;
@@ -229,17 +176,10 @@ private:
     }
     std::vector<std::string> fileNames_;
     std::size_t nextFileName_ = 0;
-    bool ending_ = false;
-    // The lines the stop writes on standard error (warnAtStop).
-    std::vector<std::string> stopWarnings_;
 
     // Console output collected for standard output.
     ByteBuffer consoleOutput_;
     std::size_t consoleOutputCount_ = 0;
-    // Why the console's output failed (the console's `failed`): lost (its
-    // stream closed or its pipe broken), a full device, or a write given up
-    // for a signal.
-    enum class ConsoleFailure { none, lost, noSpace, signal };
     ConsoleFailure consoleFailure_ = ConsoleFailure::none;
 };
 
