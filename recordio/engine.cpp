@@ -69,7 +69,7 @@ void RecordIoEngine::beginCopies(int source, std::span<const int> targets) {
     for (const int target : targets) {
         UnitEntry& entry = lookup(target, false);
         copyTargets_.push_back(&entry);
-        copiesMarked_ = copiesMarked_ || units_.translatesLiterals(entry);
+        copiesMarked_ = copiesMarked_ || units_.console().translatesLiterals(entry);
     }
     copySource_ = source;
     copying_ = true;

@@ -41,7 +41,7 @@ protected:
     // console sends the output so far first.
     void beginReading() {
         if (unit_->atEnd) runTimeError(ERR_BEYOND_END_OF_FILE);
-        units_.startConsoleRead(*unit_);
+        units_.console().startRead(*unit_);
     }
 
     UnitInput input_;

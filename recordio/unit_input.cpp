@@ -108,7 +108,7 @@ void UnitInput::refill() {
         e.atEnd = true;
         raise(ERR_END_OF_FILE);
     }
-    if (e.handle == STDIN_HANDLE) units_.flushConsole();
+    if (e.handle == STDIN_HANDLE) units_.console().flush();
     // A signal that asked the run to end is looked for once per block.
     units_.runEnding().checkInterrupt();
     if (e.lineEndUnchecked && e.last >= 0) {
@@ -382,7 +382,7 @@ bool UnitInput::lineAheadEndsInCtrlZ() {
     // A keyboard delivers whole lines.
     if (e.isTerminal) return false;
     Platform& platform = units_.platform();
-    if (e.handle == STDIN_HANDLE) units_.flushConsole();
+    if (e.handle == STDIN_HANDLE) units_.console().flush();
     if (e.seekable && e.held.empty() && lineEndsInNextBlock(line)) return line.ctrlZ();
     char chunk[FILE_BUFFER_SIZE];
     std::size_t ahead = 0;

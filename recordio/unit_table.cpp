@@ -1,6 +1,7 @@
-// Units: the console entries, finding a unit, opening with its device and same-file rules, the blank-name procedure.
+// Units: the console entries, finding a unit, opening with its device and same-file rules, the blank-name prompt, file buffers.
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <span>
 #include <utility>
 
@@ -52,7 +53,7 @@ bool namesDevice(std::string_view name) {
 
 UnitTable::UnitTable(Platform& platform, std::vector<std::string> fileNames,
                      const StatementUnderWay& statement)
-    : platform_(platform), runEnding_(platform, *this, statement),
+    : platform_(platform), runEnding_(platform, *this, statement), console_(platform, runEnding_),
       fileNames_(std::move(fileNames)) {
     consoleIn_ = std::make_unique<UnitEntry>();
     consoleIn_->fileName = "CON";
@@ -82,9 +83,7 @@ UnitTable::UnitTable(Platform& platform, std::vector<std::string> fileNames,
         *identity = platform_.handleIdentity(handle);
         if (identity->nullDevice) *identity = {};
     }
-    consoleWrittenPerRecord_ = stdoutIsTerminal_ && platform_.isTerminal(STDOUT_HANDLE);
-    consoleOutput_.allocate(consoleWrittenPerRecord_ ? 4096 : 65536);
-    translateConsole_ = consoleWrittenPerRecord_ && platform_.terminalIsUtf8();
+    console_.attach(*consoleOut_, consoleShared_, stdoutIsTerminal_);
 }
 
 UnitTable::~UnitTable() = default;
@@ -135,12 +134,12 @@ std::string UnitTable::obtainBlankName(int unit) {
     UnitEntry& in = *consoleIn_;
     bool outLineOpen = out.lineOpen, outNoAdvance = out.noAdvance;
     bool inLineOpen = in.lineOpen, inNoAdvance = in.noAdvance;
-    if (out.lineOpen) consoleBytes("\r\n", 2);
+    if (out.lineOpen) console_.putBytes("\r\n", 2);
     for (;;) {
         std::string prompt = "File name missing or blank - please enter file name\r\nUNIT " +
                              std::to_string(unit) + "? ";
-        consoleBytes(prompt.data(), prompt.size());
-        flushConsole();
+        console_.putBytes(prompt.data(), prompt.size());
+        console_.flush();
         // One line of standard input, through the console's input side.
         UnitInput input(*this);
         input.bind(&in);
@@ -228,7 +227,7 @@ void UnitTable::openUnit(int unit, std::string name, OpenStatus status) {
         entry->fullPath = path;
     } else {
         // What the console has been given so far goes out before a file is touched.
-        flushConsole();
+        console_.flush();
         bool exists = platform_.fileExists(name);
         if (status == OpenStatus::OLD && !exists) runEnding_.runTimeError(ERR_FILE_NOT_FOUND);
         int error = 0;
@@ -322,6 +321,89 @@ void UnitTable::checkNotConnected(int unit, const std::string& name, const std::
         (identity.sameFileAs(stdinFile_) || identity.sameFileAs(stdoutFile_) ||
          identity.sameFileAs(stderrFile_)))
         runEnding_.runTimeError(ERR_ALREADY_CONNECTED);
+}
+
+// ---- File buffers ----
+
+void UnitTable::flushFileBuffer(UnitEntry& entry) {
+    if (entry.outCount == 0 || entry.failed) {
+        entry.outCount = 0;
+        entry.bufferDirty = false;
+        return;
+    }
+    int error = 0;
+    bool ok = platform_.writeBytes(entry.handle, entry.outBuffer.data(), entry.outCount, error);
+    if (ok) noteBlockWritten(entry);
+    else keepWholeRecords(entry);
+    entry.outCount = 0;
+    entry.bufferDirty = false;
+    if (!ok) {
+        entry.failed = true;
+        // The statement under way, named by the unit whose block this is.
+        runEnding_.writeFailed(error, writeErrorNumber(error),
+                               {runEnding_.statementTag().statement, entry.fileName});
+    }
+}
+
+namespace {
+
+// The length of bytes[0, count) up to the end of its last CR LF, 0 for none.
+long long lengthToLastLineEnd(const char* bytes, long long count) {
+    for (long long i = count; i >= 2; --i)
+        if (bytes[i - 1] == '\n' && bytes[i - 2] == '\r') return i;
+    return 0;
+}
+
+}  // namespace
+
+void UnitTable::noteBlockWritten(UnitEntry& entry) {
+    const long long count = entry.outCount;
+    if (const long long end = lengthToLastLineEnd(entry.outBuffer.data(), count))
+        entry.recordsEnd = entry.bufferOffset + end;
+    entry.bufferOffset += count;
+}
+
+void UnitTable::keepWholeRecords(UnitEntry& entry) {
+    if (!entry.diskFile) return;
+    // What reached the file: the blocks before the buffer and part of it.
+    const long long reached = platform_.positionOf(entry.handle);
+    if (reached < 0) return;
+    const long long taken = std::clamp(reached - entry.bufferOffset, 0LL,
+                                       static_cast<long long>(entry.outCount));
+    long long end = entry.recordsEnd;
+    if (const long long inBlock = lengthToLastLineEnd(entry.outBuffer.data(), taken))
+        end = entry.bufferOffset + inBlock;
+    // The run ends with the report of the write that failed; a cut that
+    // fails too adds nothing to it.
+    int error = 0;
+    if (end < reached) platform_.truncateTo(entry.handle, end, error);
+}
+
+// fileOutput for bytes that start the file's writing, fill its buffer or
+// come after a failure.
+void UnitTable::fileOutputSlowly(UnitEntry& entry, const char* data, std::size_t size) {
+    if (entry.failed) return;
+    if (!entry.writeStarted) {
+        int error = 0;
+        entry.writeStarted = true;
+        entry.bufferOffset = entry.recordsEnd = std::max(platform_.positionOf(entry.handle), 0LL);
+        if (!platform_.truncateHere(entry.handle, error)) {
+            entry.failed = true;
+            runEnding_.runTimeError(ERR_WRITE_REFUSED);
+        }
+    }
+    while (size > 0) {
+        std::size_t room = entry.outBuffer.size() - static_cast<std::size_t>(entry.outCount);
+        std::size_t n = std::min(size, room);
+        std::memcpy(entry.outBuffer.data() + entry.outCount, data, n);
+        entry.outCount += static_cast<int>(n);
+        entry.bufferDirty = true;
+        data += n;
+        size -= n;
+        if (entry.outCount == static_cast<int>(entry.outBuffer.size())) {
+            flushFileBuffer(entry);
+        }
+    }
 }
 
 }  // namespace peltovar

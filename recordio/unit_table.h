@@ -1,4 +1,4 @@
-// The unit table: the console entries, the opened units, and output to them.
+// The unit table: the console entries and the opened units with their file buffers.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "recordio/byte_buffer.h"
+#include "recordio/console_output.h"
 #include "recordio/name_text.h"
 #include "recordio/platform.h"
 #include "recordio/record_io.h"
@@ -25,6 +25,10 @@ public:
     ~UnitTable();
 
     Platform& platform() { return platform_; }
+    // The output of the console and the device units.
+    ConsoleOutput& console() { return console_; }
+    // The end of the run, for the statements and the units.
+    RunEnding& runEnding() { return runEnding_; }
 
     // Connects `unit` to the file or device `name` (not blank, its blanks
     // trimmed), by the status rules and the one-file-one-unit check.
@@ -39,47 +43,27 @@ public:
     // The name of a file left blank: the next command-line argument, or
     // else what the user types when asked for it.
     std::string obtainBlankName(int unit);
-    // A read from the console begins: a console shared with the output
-    // starts a new line, and the output so far goes out.
-    void startConsoleRead(UnitEntry& entry);
 
     // Whether what is written to `unit` is shown on a terminal: the console,
     // or a device unit on it, while standard output is a terminal.
     bool showsOnTerminal(int unit) {
         const UnitEntry* entry = find(unit, false);
-        return consoleWrittenPerRecord_ && entry != nullptr &&
+        return console_.writtenPerRecord() && entry != nullptr &&
                (entry == consoleOut_ || entry->device == Device::console);
     }
-    // Whether the program's own text in a record written to `entry` is
-    // translated: the console on a UTF-8 terminal.
-    bool translatesLiterals(const UnitEntry& entry) const {
-        return translateConsole_ && &entry == consoleOut_;
-    }
-    // `marks`, when given, flags the bytes that came from the program's own
-    // literal text (translated from code page 437 on a UTF-8 terminal).
-    void writeRecordToUnit(UnitEntry& entry, const char* data, std::size_t size, bool leftOpen,
-                           const char* marks = nullptr);
     // A record that ends here or is left open, with room for two characters
     // after its `size`: a file's ended record gets its line end there and
-    // goes out in one piece. `marks` as for writeRecordToUnit.
+    // goes out in one piece. `marks` as for ConsoleOutput::writeRecord.
     void writeRecord(UnitEntry& entry, char* data, std::size_t size, bool leftOpen,
                      const char* marks) {
-        if (entry.kind == UnitKind::file && !leftOpen) {
+        if (entry.kind != UnitKind::file) {
+            console_.writeRecord(entry, data, size, leftOpen, marks);
+        } else if (!leftOpen) {
             data[size] = '\r';
             data[size + 1] = '\n';
             fileOutput(entry, data, size + 2);
-        } else if (&entry == consoleOut_ && !consoleWrittenPerRecord_ && !leftOpen && !marks &&
-                   !entry.noAdvance && entry.lineOpen && size > 0 && data[0] == ' ' &&
-                   consoleOutputCount_ + size + 1 <= consoleOutput_.size()) {
-            // The usual record on a collected console: a new line, then its
-            // text after the carriage control, as writeRecordToUnit writes it.
-            char* out = consoleOutput_.data() + consoleOutputCount_;
-            out[0] = '\r';
-            out[1] = '\n';
-            std::memcpy(out + 2, data + 1, size - 1);
-            consoleOutputCount_ += size + 1;
         } else {
-            writeRecordToUnit(entry, data, size, leftOpen, marks);
+            fileOutput(entry, data, size);
         }
     }
     // Bytes for a file's buffer, written out as it fills.
@@ -96,12 +80,6 @@ public:
         fileOutputSlowly(entry, data, size);
     }
     void fileOutputSlowly(UnitEntry& entry, const char* data, std::size_t size);
-    // Writes raw bytes to standard output (console output is collected and
-    // written out before reads and at the end) or to another handle.
-    void consoleBytes(const char* data, std::size_t size);
-    void flushConsole();
-
-    RunEnding& runEnding() { return runEnding_; }
 
     // The entry opened in slot `slot` (1 to MAX_OPEN_UNITS), null for none.
     UnitEntry* unitInSlot(int slot) { return slots_[slot].entry.get(); }
@@ -110,12 +88,6 @@ public:
     // The buffer of a disk file failed to be written, perhaps part-way: the
     // file is cut back to the end of its last whole record.
     void keepWholeRecords(UnitEntry& entry);
-    UnitEntry& consoleOut() { return *consoleOut_; }
-    // Why the console's output failed (the console's `failed`): lost (its
-    // stream closed or its pipe broken), a full device, or a write given up
-    // for a signal.
-    enum class ConsoleFailure { none, lost, noSpace, signal };
-    ConsoleFailure consoleFailure() const { return consoleFailure_; }
 
 private:
     struct Slot {
@@ -131,21 +103,15 @@ private:
     void flushFileBuffer(UnitEntry& entry);
     // The buffer of a file has been written out: its offset moves on.
     void noteBlockWritten(UnitEntry& entry);
-    void deviceOutput(UnitEntry& entry, const char* data, std::size_t size);
-    void consoleText(UnitEntry& entry, const char* data, const char* marks, std::size_t size);
+
     Platform& platform_;
     RunEnding runEnding_;
+    ConsoleOutput console_;
     std::unique_ptr<UnitEntry> consoleIn_;
     std::unique_ptr<UnitEntry> ownConsoleOut_;
     UnitEntry* consoleOut_ = nullptr;
     bool consoleShared_ = false;
     bool stdoutIsTerminal_ = false;  // a character device
-    // Standard output is a terminal: console records are written out as they
-    // end, and the program's own text is translated for a UTF-8 locale. Any
-    // other output (a file, a pipe, the null device) gets the bytes as they
-    // are, collected and written out in blocks, before reads and at the end.
-    bool consoleWrittenPerRecord_ = false;
-    bool translateConsole_ = false;
     // What standard input, output and error are connected to (a file, a
     // pipe, a FIFO, a socket, a terminal); unknown for the null device.
     FileIdentity stdinFile_;
@@ -177,10 +143,6 @@ private:
     std::vector<std::string> fileNames_;
     std::size_t nextFileName_ = 0;
 
-    // Console output collected for standard output.
-    ByteBuffer consoleOutput_;
-    std::size_t consoleOutputCount_ = 0;
-    ConsoleFailure consoleFailure_ = ConsoleFailure::none;
 };
 
 }  // namespace peltovar

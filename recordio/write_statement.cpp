@@ -214,7 +214,7 @@ void ListWrite::write(std::span<const std::int32_t> ints, std::span<const double
 }
 
 void CopyWrite::write(CopiedRecords& copies, std::size_t from, std::size_t to) {
-    const bool sendsMarks = units_.translatesLiterals(*unit_) && !copies.marks.empty();
+    const bool sendsMarks = units_.console().translatesLiterals(*unit_) && !copies.marks.empty();
     for (std::size_t i = from; i < to; ++i) {
         const CopiedRecords::Record& r = copies.records[i];
         units_.writeRecord(*unit_, copies.chars.data() + r.offset, r.size, r.leftOpen,

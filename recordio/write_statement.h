@@ -51,7 +51,7 @@ protected:
           record_(storage.chars.data()),
           recordRoom_(static_cast<std::int64_t>(storage.chars.size()) - 2),
           copies_(copies),
-          sendsMarks_(units.translatesLiterals(entry)),
+          sendsMarks_(units.console().translatesLiterals(entry)),
           markLiterals_(sendsMarks_ || (copies && copiesMarked)) {
         if (copies) copies->nextStartsStatement = true;
     }
