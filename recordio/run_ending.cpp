@@ -10,6 +10,8 @@
 
 namespace peltovar {
 
+ConsoleOutput& RunEnding::console() { return units_.console(); }
+
 int RunEnding::closeAll(int exitStatus, bool consoleFailedBefore, bool reportLostConsole) {
     ending_ = true;
     // Every unit whose last block cannot be written is reported, in the order
@@ -38,20 +40,20 @@ int RunEnding::closeAll(int exitStatus, bool consoleFailedBefore, bool reportLos
         }
         if (e.kind == UnitKind::console && e.device == Device::err && e.lineOpen && !e.failed) {
             int error = 0;
-            units_.console().flush();
+            console().flush();
             platform_.writeBytes(e.handle, "\r\n", 2, error);
         }
         units_.closeSlot(i);
     }
-    if (units_.console().out().lineOpen) units_.console().putBytes("\r\n", 2);
-    units_.console().flush();
+    if (console().out().lineOpen) console().putBytes("\r\n", 2);
+    console().flush();
     // The console is closed last; its last output may meet a full device too.
-    if (!consoleFailedBefore && units_.console().failure() == ConsoleOutput::Failure::noSpace) {
-        reports += errorReport(ERR_NO_SPACE, {StatementKind::close, units_.console().out().fileName});
+    if (!consoleFailedBefore && console().failure() == ConsoleOutput::Failure::noSpace) {
+        reports += errorReport(ERR_NO_SPACE, {StatementKind::close, console().out().fileName});
     }
     if (!reports.empty()) exitStatus = 1;
-    if (interrupted.empty() && units_.console().failure() == ConsoleOutput::Failure::signal) {
-        interrupted = units_.console().out().fileName;
+    if (interrupted.empty() && console().failure() == ConsoleOutput::Failure::signal) {
+        interrupted = console().out().fileName;
     }
     if (reportLostConsole && !interrupted.empty()) {
         // A signal that ended a wait of the closing ends the run as a signal
@@ -61,10 +63,10 @@ int RunEnding::closeAll(int exitStatus, bool consoleFailedBefore, bool reportLos
         exitStatus = 128 + platform_.pendingSignal();
         reportLostConsole = false;
     }
-    if (reportLostConsole && units_.console().failure() == ConsoleOutput::Failure::lost) {
+    if (reportLostConsole && console().failure() == ConsoleOutput::Failure::lost) {
         // Last, after every file is complete: the console shows less than the files.
         reports += errorReport(ERR_CONSOLE_WRITE_FAILED,
-                               {StatementKind::write, units_.console().out().fileName});
+                               {StatementKind::write, console().out().fileName});
         if (exitStatus == 0) exitStatus = 1;
     }
     if (!reports.empty()) {
@@ -85,12 +87,12 @@ void RunEnding::stopRun(const std::string_view* message, int exitStatus) {
     ending_ = true;
     // The warnings send the console's output out ahead of the closing: a
     // console that fails from here on is one that fails at the closing.
-    const bool consoleFailedBefore = units_.console().out().failed;
-    if (units_.console().out().lineOpen) units_.console().putBytes("\r\n", 2);
+    const bool consoleFailedBefore = console().out().failed;
+    if (console().out().lineOpen) console().putBytes("\r\n", 2);
     writeStopWarnings();
-    if (message) units_.console().putBytes(message->data(), message->size());
-    else units_.console().putBytes("Stop - Program terminated.", 26);
-    units_.console().putBytes("\r\n", 2);
+    if (message) console().putBytes(message->data(), message->size());
+    else console().putBytes("Stop - Program terminated.", 26);
+    console().putBytes("\r\n", 2);
     throw RunEnded{closeAll(exitStatus, consoleFailedBefore, true)};
 }
 
@@ -103,7 +105,7 @@ void RunEnding::writeStopWarnings() {
     // after the closing's reports; on a full device, reported by the closing
     // after the warnings. A unit on standard error (ERR) gets the line end of
     // its open record here rather than at the closing.
-    units_.console().flush();
+    console().flush();
     std::string text;
     for (int i = 1; i <= MAX_OPEN_UNITS; ++i) {
         UnitEntry* e = units_.unitInSlot(i);
@@ -145,9 +147,9 @@ void RunEnding::fail(int number, ReportTag tag) {
     bool wasEnding = ending_;
     ending_ = true;
     // Console output written so far goes out before the report.
-    units_.console().flush();
+    console().flush();
     reportError(number, tag);
-    throw RunEnded{wasEnding ? 1 : closeAll(1, units_.console().out().failed, true)};
+    throw RunEnded{wasEnding ? 1 : closeAll(1, console().out().failed, true)};
 }
 
 bool RunEnding::gaveWayToSignal(int error) const {
@@ -164,11 +166,11 @@ void RunEnding::writeFailed(int error, int number, ReportTag tag) {
 void RunEnding::endForSignal(int signalNumber, ReportTag tag) {
     tag.place = nullptr;
     ending_ = true;
-    units_.console().flush();
+    console().flush();
     reportError(ERR_INTERRUPTED, tag);
     // The signal decides the status, also when a file then fails at its
     // closing, and its report says why the console's output ends.
-    closeAll(128 + signalNumber, units_.console().out().failed, false);
+    closeAll(128 + signalNumber, console().out().failed, false);
     throw RunEnded{128 + signalNumber};
 }
 

@@ -10,6 +10,7 @@
 
 namespace peltovar {
 
+class ConsoleOutput;
 class UnitTable;
 
 enum class StatementKind { none, open, read, write, close };
@@ -74,6 +75,7 @@ public:
     bool gaveWayToSignal(int error) const;
 
 private:
+    ConsoleOutput& console();
     // Writes out and closes every unit and gives the exit status of a run
     // that would end with `exitStatus`. Each unit that fails here is reported
     // on standard error, in the order of closing, the console last unless it

@@ -43,6 +43,13 @@ int openErrorNumber(int error) {
     }
 }
 
+// The length of bytes[0, count) up to the end of its last CR LF, 0 for none.
+long long lengthToLastLineEnd(const char* bytes, long long count) {
+    for (long long i = count; i >= 2; --i)
+        if (bytes[i - 1] == '\n' && bytes[i - 2] == '\r') return i;
+    return 0;
+}
+
 }  // namespace
 
 bool namesDevice(std::string_view name) {
@@ -344,17 +351,6 @@ void UnitTable::flushFileBuffer(UnitEntry& entry) {
                                {runEnding_.statementTag().statement, entry.fileName});
     }
 }
-
-namespace {
-
-// The length of bytes[0, count) up to the end of its last CR LF, 0 for none.
-long long lengthToLastLineEnd(const char* bytes, long long count) {
-    for (long long i = count; i >= 2; --i)
-        if (bytes[i - 1] == '\n' && bytes[i - 2] == '\r') return i;
-    return 0;
-}
-
-}  // namespace
 
 void UnitTable::noteBlockWritten(UnitEntry& entry) {
     const long long count = entry.outCount;
