@@ -11,6 +11,9 @@
 
 namespace peltovar {
 
+// The output side of the console entry and of the device units (CON, NUL,
+// ERR), for the unit table that holds it; its failures end the run through
+// the run's end.
 class ConsoleOutput {
 public:
     ConsoleOutput(Platform& platform, RunEnding& runEnding)

@@ -41,6 +41,10 @@ public:
     virtual ReportTag reportTag() const = 0;
 };
 
+// How a run ends, for the unit table that holds it: a run-time error or a
+// signal reported for the statement under way, the stop with its warnings,
+// then every unit written out and closed in order, the console last, and the
+// exit status that results.
 class RunEnding {
 public:
     RunEnding(Platform& platform, UnitTable& units, const StatementUnderWay& statement)
