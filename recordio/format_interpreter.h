@@ -185,11 +185,6 @@ public:
         g.progressMark = progress_ - 2;
         return taken;
     }
-    bool nextDescriptor(FormatActions& actions, DataDescriptor& out) {
-        const DataDescriptor* d = next(actions);
-        if (d) out = *d;
-        return d != nullptr;
-    }
 
     // The final scan at the end of the statement. Returns true when it met a
     // NO_ADVANCE, so that the open record is left open.
