@@ -31,9 +31,10 @@ struct ConstantFormats {
     bool fits = true;
 
     constexpr FormatProgram program(std::size_t i) const {
-        return FormatProgram(
-            std::span<const std::uint8_t>(bytes.data() + byteStart[i], byteStart[i + 1] - byteStart[i]),
-            std::span<const FormatStep>(steps.data() + stepStart[i], stepStart[i + 1] - stepStart[i]));
+        const std::span<const std::uint8_t> allBytes(bytes);
+        const std::span<const FormatStep> allSteps(steps);
+        return FormatProgram(allBytes.subspan(byteStart[i], byteStart[i + 1] - byteStart[i]),
+                             allSteps.subspan(stepStart[i], stepStart[i + 1] - stepStart[i]));
     }
 };
 
