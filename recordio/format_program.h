@@ -204,10 +204,7 @@ constexpr FormatStep stepOf(const FormatInstruction& ins) {
         s.text = LiteralText{static_cast<std::uint32_t>(ins.literalOffset),
                              static_cast<std::int32_t>(ins.literalLength)};
         break;
-    case FORMAT_END:
-        s.reverts = ins.reverts;
-        s.to = static_cast<std::uint32_t>(ins.reversionOffset);  // made a step number later
-        break;
+    case FORMAT_END: s.reverts = ins.reverts; break;
     case FORMAT_ERROR: s.word = ins.word; break;
     default: break;
     }
@@ -267,7 +264,7 @@ constexpr void decodeSteps(std::span<const std::uint8_t> bytes, std::vector<Form
     // that their own end codes are resolved too.
     for (std::size_t i = 0; i < steps.size(); ++i) {
         if (steps[i].code != FORMAT_END || !steps[i].reverts) continue;
-        const std::size_t target = steps[i].to;
+        const std::size_t target = decodeInstruction(bytes, steps[i].offset).reversionOffset;
         const std::int64_t decoded = step_decoding::stepAt(steps, target);
         steps[i].to = decoded >= 0 ? static_cast<std::uint32_t>(decoded)
                                    : step_decoding::appendChain(bytes, target, steps);
