@@ -39,7 +39,7 @@ PassMoves FormatInterpreter::passMoves(std::size_t& pc) const {
             // A group runs at least once.
             moves.then(passMoves(pc).repeated(std::max(s.repeat, 1)));
             break;
-        case STEP_JUMP: pc = s.link; break;
+        case STEP_JUMP: pc = s.to; break;
         case TAB_TO: moves.toColumn = true; break;
         case TAB_LEFT: moves.left(s.descriptor.w); break;
         case TAB_RIGHT: moves.right(s.descriptor.w); break;

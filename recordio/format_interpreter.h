@@ -123,7 +123,7 @@ public:
             // Literal text and then a descriptor, as most formats begin: the
             // text is placed here, as the scan places it.
             ++progress_;
-            actions.literal(bytes_ + s->link, s->repeat);
+            actions.literal(bytes_ + s->text.offset, s->text.length);
             ++pc_;
             ++s;
         }
@@ -184,11 +184,6 @@ public:
         progress_ += 2 * static_cast<std::uint64_t>(taken);
         g.progressMark = progress_ - 2;
         return taken;
-    }
-    bool nextDescriptor(FormatActions& actions, DataDescriptor& out) {
-        const DataDescriptor* d = next(actions);
-        if (d) out = *d;
-        return d != nullptr;
     }
 
     // The final scan at the end of the statement. Returns true when it met a
@@ -290,11 +285,11 @@ FormatInterpreter::Stop FormatInterpreter::scan(Actions& actions, bool finalScan
         switch (code) {
         case STEP_END: return stop(at, Stop::end);
         case STEP_JUMP:
-            pc = s.link;
+            pc = s.to;
             break;
         case LITERAL:
             ++progress;
-            actions.literal(bytes_ + s.link, s.repeat);
+            actions.literal(bytes_ + s.text.offset, s.text.length);
             break;
         case SCALE: scale_ = s.repeat; break;
         case GROUP_OPEN:
@@ -354,10 +349,10 @@ FormatInterpreter::Stop FormatInterpreter::scan(Actions& actions, bool finalScan
             ++progress;
             actions.newRecord();
             depth_ = 0;
-            pc = s.link;
+            pc = s.to;
             break;
         case FORMAT_ERROR:
-            if (const int number = FORMAT_MARK_BASE + static_cast<int>(s.link);
+            if (const int number = FORMAT_MARK_BASE + static_cast<int>(s.word);
                 number >= ERR_FORMAT_INTEGER_EXPECTED && number <= ERR_FORMAT_992)
                 actions.formatError(number);
             break;

@@ -167,15 +167,25 @@ std::vector<FormatInstruction> instructionsOf(std::span<const std::uint8_t> byte
 inline constexpr std::uint8_t STEP_END = 32;
 inline constexpr std::uint8_t STEP_JUMP = 33;
 
+// Where a literal's text lies in its program.
+struct LiteralText {
+    std::uint32_t offset;
+    std::int32_t length;
+};
+
 // One step of a decoded program, as the interpreter runs it.
 struct FormatStep {
-    std::uint8_t code = 0;      // an instruction code or a step code above
-    bool reverts = false;       // FORMAT_END: the format has a reversion point
-    std::int32_t repeat = 1;    // the repeat field; for LITERAL the text's length
-    DataDescriptor descriptor;  // the code and the operands
-    // LITERAL: the text's offset in the program; FORMAT_END: the step reverted
-    // to; FORMAT_ERROR: its word; STEP_JUMP: the step it leads to.
-    std::uint32_t link = 0;
+    std::uint8_t code = 0;    // an instruction code or a step code above
+    bool reverts = false;     // FORMAT_END: the format has a reversion point
+    std::int32_t repeat = 1;  // the repeat field (for SCALE the factor)
+    // What the instruction's operands give, one of three by the code.
+    union {
+        DataDescriptor descriptor{};  // descriptors and moves: the code and the operands
+        LiteralText text;             // LITERAL: its text
+        std::uint32_t word;           // FORMAT_ERROR: its word
+    };
+    // FORMAT_END: the step reverted to; STEP_JUMP: the step it leads to.
+    std::uint32_t to = 0;
     // The instruction's offset in the program; NO_OFFSET for the step codes.
     std::uint32_t offset = NO_OFFSET;
     static constexpr std::uint32_t NO_OFFSET = 0xFFFFFFFF;
@@ -191,14 +201,11 @@ constexpr FormatStep stepOf(const FormatInstruction& ins) {
     s.offset = static_cast<std::uint32_t>(ins.offset);
     switch (ins.code) {
     case LITERAL:
-        s.link = static_cast<std::uint32_t>(ins.literalOffset);
-        s.repeat = static_cast<std::int32_t>(ins.literalLength);
+        s.text = LiteralText{static_cast<std::uint32_t>(ins.literalOffset),
+                             static_cast<std::int32_t>(ins.literalLength)};
         break;
-    case FORMAT_END:
-        s.reverts = ins.reverts;
-        s.link = static_cast<std::uint32_t>(ins.reversionOffset);  // made a step number later
-        break;
-    case FORMAT_ERROR: s.link = ins.word; break;
+    case FORMAT_END: s.reverts = ins.reverts; break;
+    case FORMAT_ERROR: s.word = ins.word; break;
     default: break;
     }
     return s;
@@ -224,7 +231,7 @@ constexpr std::uint32_t appendChain(std::span<const std::uint8_t> bytes, std::si
             if (const std::int64_t decoded = stepAt(steps, at); decoded >= 0) {
                 FormatStep jump;
                 jump.code = STEP_JUMP;
-                jump.link = static_cast<std::uint32_t>(decoded);
+                jump.to = static_cast<std::uint32_t>(decoded);
                 steps.push_back(jump);
                 return first;
             }
@@ -257,10 +264,10 @@ constexpr void decodeSteps(std::span<const std::uint8_t> bytes, std::vector<Form
     // that their own end codes are resolved too.
     for (std::size_t i = 0; i < steps.size(); ++i) {
         if (steps[i].code != FORMAT_END || !steps[i].reverts) continue;
-        const std::size_t target = steps[i].link;
+        const std::size_t target = decodeInstruction(bytes, steps[i].offset).reversionOffset;
         const std::int64_t decoded = step_decoding::stepAt(steps, target);
-        steps[i].link = decoded >= 0 ? static_cast<std::uint32_t>(decoded)
-                                     : step_decoding::appendChain(bytes, target, steps);
+        steps[i].to = decoded >= 0 ? static_cast<std::uint32_t>(decoded)
+                                   : step_decoding::appendChain(bytes, target, steps);
     }
 }
 

@@ -8,7 +8,6 @@
 #include "report/formats.h"
 
 #include <array>
-#include <utility>
 
 #include "recordio/constant_format.h"
 #include "recordio/invariant.h"
@@ -177,22 +176,36 @@ constexpr bool sourcesInOrder() {
 }
 static_assert(sourcesInOrder(), "the texts are listed in the order of BuiltInFormat");
 
-// The format with index I, compiled into constant storage; a text that does
-// not compile cleanly stops the build here.
-template <std::size_t I>
-struct BuiltIn {
-    static constexpr ConstantFormatShape SHAPE = constantFormatShape(SOURCES[I].text);
-    static_assert(SHAPE.clean, "a built-in format compiles without an error mark");
-    static constexpr auto FORMAT = constantFormat<SHAPE.bytes, SHAPE.steps>(SOURCES[I].text);
-};
+constexpr std::array<std::string_view, BUILT_IN_FORMAT_COUNT> textsOf() {
+    std::array<std::string_view, BUILT_IN_FORMAT_COUNT> texts;
+    for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = SOURCES[i].text;
+    return texts;
+}
+constexpr std::array<std::string_view, BUILT_IN_FORMAT_COUNT> TEXTS = textsOf();
 
-template <std::size_t... I>
-constexpr std::array<FormatProgram, BUILT_IN_FORMAT_COUNT> programTable(std::index_sequence<I...>) {
-    return {BuiltIn<I>::FORMAT.program()...};
+constexpr std::size_t roomForTexts() {
+    std::size_t room = 0;
+    for (const std::string_view text : TEXTS) room += constantFormatRoom(text);
+    return room;
 }
 
-constexpr std::array<FormatProgram, BUILT_IN_FORMAT_COUNT> PROGRAMS =
-    programTable(std::make_index_sequence<BUILT_IN_FORMAT_COUNT>{});
+// Each text compiled once, into room to spare; a text that does not compile
+// cleanly stops the build here.
+constexpr auto COMPILED = compileConstantFormats<roomForTexts(), roomForTexts()>(TEXTS);
+static_assert(COMPILED.fits, "the built-in formats fit the room made for them");
+static_assert(COMPILED.firstUnclean == BUILT_IN_FORMAT_COUNT,
+              "a built-in format compiles without an error mark");
+
+// The compiled formats in storage of the size they take.
+constexpr auto FORMATS = constantFormats<COMPILED.byteStart[BUILT_IN_FORMAT_COUNT],
+                                         COMPILED.stepStart[BUILT_IN_FORMAT_COUNT]>(COMPILED);
+
+constexpr std::array<FormatProgram, BUILT_IN_FORMAT_COUNT> programTable() {
+    std::array<FormatProgram, BUILT_IN_FORMAT_COUNT> programs;
+    for (std::size_t i = 0; i < programs.size(); ++i) programs[i] = FORMATS.program(i);
+    return programs;
+}
+constexpr std::array<FormatProgram, BUILT_IN_FORMAT_COUNT> PROGRAMS = programTable();
 
 std::size_t indexOf(BuiltInFormat which) {
     const auto index = static_cast<std::size_t>(which);

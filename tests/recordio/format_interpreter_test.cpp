@@ -100,12 +100,12 @@ std::string trace(FormatProgram program, int items) {
     interpreter.begin(program);
     try {
         for (int i = 0; i < items; ++i) {
-            DataDescriptor d;
-            if (!interpreter.nextDescriptor(recorder, d)) {
+            const DataDescriptor* d = interpreter.next(recorder);
+            if (d == nullptr) {
                 recorder.add("none");
                 return recorder.text();
             }
-            recorder.add(descriptorName(d));
+            recorder.add(descriptorName(*d));
         }
         if (interpreter.finalScan(recorder)) recorder.add("\\");
     } catch (const FormatFault& fault) {
@@ -297,22 +297,22 @@ TEST(FormatInterpreter, OperandsInBothFormsAndTheirDefaults) {
         FormatInterpreter interpreter(decodeArea);
         Recorder recorder;
         interpreter.begin(c.program);
-        DataDescriptor d;
-        ASSERT_TRUE(interpreter.nextDescriptor(recorder, d));
-        EXPECT_EQ(d.code, c.expected.code);
-        EXPECT_EQ(d.w, c.expected.w);
-        EXPECT_EQ(d.d, c.expected.d);
-        EXPECT_EQ(d.e, c.expected.e);
+        const DataDescriptor* d = interpreter.next(recorder);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->code, c.expected.code);
+        EXPECT_EQ(d->w, c.expected.w);
+        EXPECT_EQ(d->d, c.expected.d);
+        EXPECT_EQ(d->e, c.expected.e);
     }
     // A repeat field in the escape form (2F8.2): the second item uses it again.
     std::vector<FormatStep> decodeArea;
     FormatInterpreter interpreter(decodeArea);
     Recorder recorder;
     interpreter.begin(cases[8].program);
-    DataDescriptor d;
-    ASSERT_TRUE(interpreter.nextDescriptor(recorder, d));
-    ASSERT_TRUE(interpreter.nextDescriptor(recorder, d));
-    EXPECT_EQ(d.code, EDIT_F);
+    ASSERT_NE(interpreter.next(recorder), nullptr);
+    const DataDescriptor* d = interpreter.next(recorder);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->code, EDIT_F);
     EXPECT_FALSE(interpreter.finalScan(recorder));
     EXPECT_EQ(recorder.text(), "");
 }
@@ -323,8 +323,7 @@ TEST(FormatInterpreter, ModesPersistAcrossReversionAndResetAtTheNextStatement) {
     FormatInterpreter interpreter(decodeArea);
     Recorder recorder;
     interpreter.begin(program);
-    DataDescriptor d;
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(interpreter.nextDescriptor(recorder, d));
+    for (int i = 0; i < 3; ++i) ASSERT_NE(interpreter.next(recorder), nullptr);
     EXPECT_EQ(recorder.text(), "/ /");
     EXPECT_EQ(interpreter.scaleFactor(), -2);
     EXPECT_TRUE(interpreter.plusSigns());
@@ -335,7 +334,7 @@ TEST(FormatInterpreter, ModesPersistAcrossReversionAndResetAtTheNextStatement) {
     EXPECT_FALSE(interpreter.blankZero());
     std::vector<std::uint8_t> cleared = compileFormat("(SP,1P,BZ,I2,SS,0P,BN,I2)");
     interpreter.begin(cleared);
-    for (int i = 0; i < 2; ++i) ASSERT_TRUE(interpreter.nextDescriptor(recorder, d));
+    for (int i = 0; i < 2; ++i) ASSERT_NE(interpreter.next(recorder), nullptr);
     EXPECT_EQ(interpreter.scaleFactor(), 0);
     EXPECT_FALSE(interpreter.plusSigns());
     EXPECT_FALSE(interpreter.blankZero());
@@ -388,17 +387,17 @@ TEST(FormatInterpreter, StorageReusedForAnotherProgramIsReadAfresh) {
     FormatInterpreter interpreter(decodeArea);
     Recorder recorder;
     std::vector<std::uint8_t> program = compileFormat("(I3,F8.2)");
-    DataDescriptor d;
+    const DataDescriptor* d = nullptr;
     for (const char* text : {"(I3,F8.2)", "(I4,F8.2)", "(I4,F8.3)", "(I3,F8.2)"}) {
         SCOPED_TRACE(text);
         std::vector<std::uint8_t> compiled = compileFormat(text);
         ASSERT_EQ(compiled.size(), program.size());
         std::copy(compiled.begin(), compiled.end(), program.begin());
         interpreter.begin(program);
-        ASSERT_TRUE(interpreter.nextDescriptor(recorder, d));
-        EXPECT_EQ(descriptorName(d), std::string("I") + text[2]);
-        ASSERT_TRUE(interpreter.nextDescriptor(recorder, d));
-        EXPECT_EQ(descriptorName(d), std::string("F8.") + text[7]);
+        ASSERT_NE(d = interpreter.next(recorder), nullptr);
+        EXPECT_EQ(descriptorName(*d), std::string("I") + text[2]);
+        ASSERT_NE(d = interpreter.next(recorder), nullptr);
+        EXPECT_EQ(descriptorName(*d), std::string("F8.") + text[7]);
     }
     // Many programs taken in turn again and again through one interpreter,
     // and one long program.
@@ -410,16 +409,16 @@ TEST(FormatInterpreter, StorageReusedForAnotherProgramIsReadAfresh) {
     for (int round = 0; round < 3; ++round) {
         for (int w = 1; w <= 400; w += round + 1) {
             interpreter.begin(programs[static_cast<std::size_t>(w - 1)]);
-            ASSERT_TRUE(interpreter.nextDescriptor(recorder, d));
-            ASSERT_EQ(d.w, w);
+            ASSERT_NE(d = interpreter.next(recorder), nullptr);
+            ASSERT_EQ(d->w, w);
         }
     }
     std::string longText = "('" + std::string(20000, 'y') + "',I5)";
     std::vector<std::uint8_t> longProgram = compileFormat(longText);
     Recorder longRecorder;
     interpreter.begin(longProgram);
-    ASSERT_TRUE(interpreter.nextDescriptor(longRecorder, d));
-    EXPECT_EQ(descriptorName(d), "I5");
+    ASSERT_NE(d = interpreter.next(longRecorder), nullptr);
+    EXPECT_EQ(descriptorName(*d), "I5");
     EXPECT_EQ(longRecorder.text().size(), 20002u);
 }
 
