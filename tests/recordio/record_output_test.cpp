@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -55,6 +56,14 @@ struct CarriageCase {
     std::vector<ConsoleRecord> records;
     std::string expected;  // standard output before the stop's own text
 };
+
+// Two runs that must end alike: the same console output, standard error and
+// `files`, byte for byte.
+void expectSameEnds(EngineRun& a, EngineRun& b, std::initializer_list<const char*> files) {
+    EXPECT_EQ(firstDifference(a.platform.standardOutput, b.platform.standardOutput), "");
+    EXPECT_EQ(firstDifference(a.platform.standardError, b.platform.standardError), "");
+    for (const char* name : files) EXPECT_EQ(firstDifference(a.file(name), b.file(name)), "") << name;
+}
 
 TEST(RecordOutput, CarriageControlOnTheConsole) {
     const std::string formFeed = "\r\n\x0c\x08 \r";
@@ -249,12 +258,7 @@ TEST(RecordOutput, ARawRecordIsWrittenAsAStatementWritesItsRecord) {
         const int statementStatus = statement(body(statement, false));
         const int rawStatus = raw(body(raw, true));
         EXPECT_EQ(rawStatus, statementStatus);
-        EXPECT_EQ(firstDifference(statement.platform.standardOutput, raw.platform.standardOutput),
-                  "");
-        EXPECT_EQ(firstDifference(statement.platform.standardError, raw.platform.standardError),
-                  "");
-        EXPECT_EQ(firstDifference(statement.file("out.csv"), raw.file("out.csv")), "");
-        EXPECT_EQ(firstDifference(statement.file("out.lst"), raw.file("out.lst")), "");
+        expectSameEnds(statement, raw, {"out.csv", "out.lst"});
     }
     // What the file holds: the bytes of each record and CR LF.
     EngineRun run;
@@ -356,11 +360,7 @@ TEST(RecordOutput, CopiesGiveEachUnitTheRecordsOfSeparateStatements) {
             writeGroup(copied, 6);
             io.endCopies();
         });
-        EXPECT_EQ(firstDifference(separate.platform.standardOutput, copied.platform.standardOutput),
-                  "");
-        EXPECT_EQ(firstDifference(separate.platform.standardError, copied.platform.standardError),
-                  "");
-        EXPECT_EQ(firstDifference(separate.file("out.lst"), copied.file("out.lst")), "");
+        expectSameEnds(separate, copied, {"out.lst"});
     }
 }
 
@@ -422,11 +422,7 @@ TEST(RecordOutput, CopiesToADiskFileWriteWhatSeparateStatementsWrite) {
         });
         EXPECT_EQ(copiedStatus, c.listingLimit != 0 || c.failInLastGroup ? 1 : 0);
         EXPECT_EQ(separateStatus, copiedStatus);
-        EXPECT_EQ(firstDifference(separate.platform.standardOutput, copied.platform.standardOutput),
-                  "");
-        EXPECT_EQ(firstDifference(separate.platform.standardError, copied.platform.standardError),
-                  "");
-        EXPECT_EQ(firstDifference(separate.file("out.lst"), copied.file("out.lst")), "");
+        expectSameEnds(separate, copied, {"out.lst"});
         EXPECT_EQ(separate.platform.fileWrites["/work/out.lst"],
                   copied.platform.fileWrites["/work/out.lst"]);
     }
