@@ -46,7 +46,7 @@ void ConsoleOutput::flush() {
         // ends the run as for any file, and a signal as at any other wait.
         if (!runEnding_.ending() && failure_ != Failure::lost) {
             // Whatever statement is under way, the write that failed is the console's.
-            runEnding_.writeFailed(error, ERR_NO_SPACE, {StatementKind::write, out_->fileName});
+            runEnding_.writeFailed(error, ERR_NO_SPACE, StatementKind::write, out_->fileName);
         }
     }
 }
@@ -63,7 +63,7 @@ void ConsoleOutput::deviceOutput(UnitEntry& entry, const char* data, std::size_t
     int error = 0;
     if (!platform_.writeBytes(entry.handle, data, static_cast<long>(size), error)) {
         entry.failed = true;
-        runEnding_.writeFailed(error, writeErrorNumber(error), runEnding_.statementTag());
+        runEnding_.writeFailed(error, writeErrorNumber(error));
     }
 }
 

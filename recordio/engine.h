@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -30,34 +31,43 @@ public:
 
     UnitTable& units() { return units_; }
 
+    // Each entry below is one entry into the engine: a run-time error met
+    // in it ends the statement under way, then the run, with the report
+    // (endRun); RunEnded leaves it.
+
     // OPEN: the name as given, blank for the blank-name procedure; `hint`,
     // when given, is a further line of the report of an OPEN that fails.
-    void openUnit(int unit, std::string_view name, OpenStatus status, std::string_view hint = {});
+    void openUnit(int unit, std::string_view name, OpenStatus status, std::string_view hint = {}) {
+        asEntry([&] { open(unit, name, status, hint); });
+    }
     std::uint64_t findFurtherData(int unit);
     std::string_view unitFileName(int unit) {
-        const UnitEntry* entry = units_.find(unit, true);
-        return entry ? std::string_view(entry->fileName) : std::string_view();
+        const UnitEntry* found = units_.find(unit, true);
+        return found ? std::string_view(found->fileName) : std::string_view();
     }
-    // The entry a statement on `unit` uses, the unit opened first if need be.
-    UnitEntry& lookup(int unit, bool forRead) {
-        if (UnitEntry* entry = units_.find(unit, forRead)) return *entry;
-        openUnit(unit, "", OpenStatus::UNKNOWN);
-        return lookup(unit, forRead);
+    void reserveName(int unit, std::string name) {
+        asEntry([&] { units_.reserveName(unit, std::move(name)); });
     }
 
     // Formatted write.
     void beginWrite(int unit, FormatProgram program);
-    void putItem(const ItemDescriptor& item) { underWay<FormattedWrite>().putItem(item); }
-    void putInterleaved(const ItemDescriptor& first, const ItemDescriptor& second) {
-        underWay<FormattedWrite>().putInterleaved(first, second);
+    void putItem(const ItemDescriptor& item) {
+        asEntry([&] { underWay<FormattedWrite>().putItem(item); });
     }
-    void putInteger(std::int32_t value) { underWay<FormattedWrite>().putInteger(value); }
-    void putDouble(double value) { underWay<FormattedWrite>().putDouble(value); }
+    void putInterleaved(const ItemDescriptor& first, const ItemDescriptor& second) {
+        asEntry([&] { underWay<FormattedWrite>().putInterleaved(first, second); });
+    }
+    void putInteger(std::int32_t value) {
+        asEntry([&] { underWay<FormattedWrite>().putInteger(value); });
+    }
+    void putDouble(double value) {
+        asEntry([&] { underWay<FormattedWrite>().putDouble(value); });
+    }
     void putText(const char* text, std::int32_t length) {
-        underWay<FormattedWrite>().putText(text, length);
+        asEntry([&] { underWay<FormattedWrite>().putText(text, length); });
     }
     void endWrite() {
-        underWay<FormattedWrite>().end();
+        asEntry([&] { underWay<FormattedWrite>().end(); });
         finishStatement();
     }
     void writeListDirected(int unit, std::span<const std::int32_t> ints,
@@ -74,32 +84,54 @@ public:
     // Reads.
     void beginFreeRead(int unit, std::span<const ItemDescriptor> items);
     void continueFreeRead(std::span<const ItemDescriptor> items) {
-        underWay<FreeRead>().transfer(items);
+        asEntry([&] { underWay<FreeRead>().transfer(items); });
     }
     ReadEnd endFreeRead() {
-        const ReadEnd found = underWay<FreeRead>().end();
+        const ReadEnd found = asEntry([&] { return underWay<FreeRead>().end(); });
         finishStatement();
         return found;
     }
     void beginFormattedRead(int unit, FormatProgram program, std::span<const ItemDescriptor> items);
     void continueFormattedRead(std::span<const ItemDescriptor> items) {
-        underWay<FormattedRead>().transfer(items);
+        asEntry([&] { underWay<FormattedRead>().transfer(items); });
     }
     ReadEnd endFormattedRead() {
-        const ReadEnd found = underWay<FormattedRead>().end();
+        const ReadEnd found = asEntry([&] { return underWay<FormattedRead>().end(); });
         finishStatement();
         return found;
     }
 
+    // Between statements, during a long computation for the file
+    // `fileName`: a signal that asked the run to end ends it, reported as
+    // for a WRITE to the file.
+    void endIfInterrupted(std::string_view fileName);
+    // Run-time error `number` for the statement under way, or between
+    // statements for the unit of the last one.
+    [[noreturn]] void runTimeError(int number);
+    void warnAtStop(std::string_view line) { units_.runEnding().warnAtStop(line); }
+    [[noreturn]] void stopRun(const std::string_view* message, int exitStatus);
+
 private:
-    // The tag of an OPEN while it opens its unit, else that of the statement
-    // under way; between statements, the last one's unit name stays.
-    ReportTag reportTag() const {
-        if (opening_) {
-            return {StatementKind::open, openName_, openHint_.empty() ? nullptr : &openHint_};
+    // `work` as one entry into the engine (see above).
+    template <class Work>
+    std::invoke_result_t<Work&> asEntry(Work&& work) {
+        try {
+            return work();
+        } catch (RunTimeError& error) {
+            endRun(error);
         }
-        if (underWay_) return underWay_->reportTag();
-        return {StatementKind::none, *lastUnitName_};
+    }
+    // The end of the run that `error` asks for: what its thrower left unset
+    // is that of the OPEN in progress, else of the statement under way, else
+    // (between statements) no statement and the last one's unit; then the
+    // statement ends, and the run with the report.
+    [[noreturn]] void endRun(RunTimeError& error);
+    void open(int unit, std::string_view name, OpenStatus status, std::string_view hint);
+    // The entry a statement on `unit` uses, the unit opened first if need be.
+    UnitEntry& lookup(int unit, bool forRead) {
+        if (UnitEntry* found = units_.find(unit, forRead)) return *found;
+        open(unit, "", OpenStatus::UNKNOWN, {});
+        return lookup(unit, forRead);
     }
     // The statement under way, of the kind the caller knows it to be.
     template <class S>
@@ -114,32 +146,19 @@ private:
     template <class S, class... Lent>
     S& startStatement(UnitEntry& entry, Lent&... lent) {
         S& s = underWayStatement_.emplace<S>(units_, entry, lent...);
-        underWay_ = &s;
         lastUnitName_ = &entry.fileName;
         units_.runEnding().checkInterrupt();
         return s;
     }
-    void finishStatement() {
-        underWay_ = nullptr;
-        underWayStatement_.emplace<std::monostate>();
-    }
+    void finishStatement() { underWayStatement_.emplace<std::monostate>(); }
 
     // The statement under way, first in the engine so that the engine's
     // address is its address. Subtle: the destructor ends it first, as it may
-    // still use the storage below (a run that ended in a statement).
+    // still use the storage below (a run that a signal or a stop ended while
+    // it was under way: RunEnded leaves it alive).
     std::variant<std::monostate, FormattedWrite, ListWrite, RecordWrite, FormattedRead, FreeRead,
                  CopyWrite>
         underWayStatement_;
-    // What the unit table asks for the reports: reportTag().
-    class TagSource final : public StatementUnderWay {
-    public:
-        explicit TagSource(const RecordIoEngine& engine) : engine_(engine) {}
-        ReportTag reportTag() const override { return engine_.reportTag(); }
-
-    private:
-        const RecordIoEngine& engine_;
-    };
-    TagSource tagSource_{*this};
     UnitTable units_;
 
     // The storage lent to the statements (the destructor ends the statement
@@ -159,17 +178,11 @@ private:
     // A target translates literal text: the records keep its marks.
     bool copiesMarked_ = false;
 
-    // The common part of the statement under way.
-    const Statement* underWay_ = nullptr;
+    // The unit of the last statement, or of the last OPEN.
     const std::string* lastUnitName_ = &openName_;
     std::string openName_;
     // The further line of the report of the OPEN under way.
-    struct OpenHint final : ReportPlace {
-        std::string text;
-        bool empty() const { return text.empty(); }
-        std::string where(int) const override { return text; }
-    };
-    OpenHint openHint_;
+    std::string openHint_;
     bool opening_ = false;
 };
 

@@ -303,7 +303,9 @@ std::int32_t FreeFormatReader::scanValues(const ItemDescriptor& item, char* elem
     }
 }
 
-void FreeFormatReader::transfer(std::span<const ItemDescriptor> items) {
+// Compiled on its own rather than into the engine's entry that calls it, so
+// that the entry's handler of run-time errors leaves its scan as it is.
+[[gnu::noinline]] void FreeFormatReader::transfer(std::span<const ItemDescriptor> items) {
     for (const ItemDescriptor& item : items) {
         if (item.count <= 0) continue;
         // From one element to the next (a complex element is two components).

@@ -31,7 +31,8 @@ public:
         reader_.end();
         return {firstLine_, input_.skippedDataLine()};
     }
-    std::string where(int number) const override {
+    // Where in its input error `number` was met, for the report.
+    std::string where(int number) const {
         return whereLine(number, input_.fieldPlace(), reader_.valueText());
     }
 

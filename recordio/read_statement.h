@@ -23,12 +23,11 @@ inline constexpr std::size_t FIELD_SHOWN_LIMIT = 40;
 std::string quotedFieldText(std::string_view text);
 
 // What a READ statement of either kind holds: the input side of its unit.
-class ReadStatement : public Statement, public ReportPlace {
+class ReadStatement : public Statement {
 protected:
     ReadStatement(UnitTable& units, UnitEntry& entry)
         : Statement(StatementKind::read, units, entry), input_(units) {
         input_.bind(&entry);
-        place_ = this;
     }
     ~ReadStatement() = default;
     ReadStatement(const ReadStatement&) = delete;
@@ -74,7 +73,8 @@ public:
         fieldFrom_ = -1;
         runTimeError(number);
     }
-    std::string where(int number) const override;
+    // Where in its input error `number` was met, for the report.
+    std::string where(int number) const;
 
 private:
     // Takes up to `width` columns from the current one: those read already,

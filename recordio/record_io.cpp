@@ -74,16 +74,16 @@ std::string_view RecordIo::unitFileName(int unit) { return engine_->unitFileName
 
 bool RecordIo::showsOnTerminal(int unit) { return engine_->units().showsOnTerminal(unit); }
 void RecordIo::reserveUnitName(int unit, std::string_view name) {
-    engine_->units().reserveName(unit, std::string(trimBlanks(name)));
+    engine_->reserveName(unit, std::string(trimBlanks(name)));
 }
-void RecordIo::warnAtStop(std::string_view line) { engine_->units().runEnding().warnAtStop(line); }
-void RecordIo::stopRun() { engine_->units().runEnding().stopRun(nullptr, 0); }
+void RecordIo::warnAtStop(std::string_view line) { engine_->warnAtStop(line); }
+void RecordIo::stopRun() { engine_->stopRun(nullptr, 0); }
 void RecordIo::stopRun(std::string_view message, int exitStatus) {
-    engine_->units().runEnding().stopRun(&message, exitStatus);
+    engine_->stopRun(&message, exitStatus);
 }
 void RecordIo::endIfInterrupted(std::string_view fileName) {
-    engine_->units().runEnding().checkInterrupt({StatementKind::write, fileName});
+    engine_->endIfInterrupted(fileName);
 }
-void RecordIo::runTimeError(int number) { engine_->units().runEnding().runTimeError(number); }
+void RecordIo::runTimeError(int number) { engine_->runTimeError(number); }
 
 }  // namespace peltovar

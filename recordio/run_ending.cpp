@@ -1,5 +1,6 @@
 // The end of the run: the reports, the stop with its warnings, every unit closed in order, the status.
 #include <cerrno>
+#include <utility>
 
 #include "recordio/run_ending.h"
 
@@ -131,7 +132,7 @@ std::string RunEnding::errorReport(int number, ReportTag tag) {
     std::string_view text = errorMessage(number);
     if (!text.empty()) report += "- " + std::string(text);
     report += "\r\n";
-    if (tag.place != nullptr) report += "- " + tag.place->where(number) + "\r\n";
+    if (!tag.place.empty()) report += "- " + std::string(tag.place) + "\r\n";
     return report;
 }
 
@@ -141,7 +142,20 @@ void RunEnding::reportError(int number, ReportTag tag) {
     platform_.writeBytes(STDERR_HANDLE, report.data(), static_cast<long>(report.size()), error);
 }
 
-void RunEnding::runTimeError(int number) { fail(number, statement_.reportTag()); }
+void RunEnding::end(const RunTimeError& error) {
+    const ReportTag tag{error.statement.value_or(StatementKind::none),
+                        error.unitName ? std::string_view(*error.unitName) : std::string_view(),
+                        error.place ? std::string_view(*error.place) : std::string_view()};
+    if (error.signal != 0 && !ending_) endForSignal(error.signal, tag);
+    fail(error.number, tag);
+}
+
+void RunEnding::interrupted(int signalNumber) {
+    RunTimeError interruption(ERR_INTERRUPTED);
+    interruption.signal = signalNumber;
+    interruption.place = std::string();
+    throw interruption;
+}
 
 void RunEnding::fail(int number, ReportTag tag) {
     bool wasEnding = ending_;
@@ -156,15 +170,22 @@ bool RunEnding::gaveWayToSignal(int error) const {
     return (error == EINTR || error == EAGAIN) && platform_.pendingSignal() != 0;
 }
 
-void RunEnding::writeFailed(int error, int number, ReportTag tag) {
+void RunEnding::writeFailed(int error, int number, std::optional<StatementKind> statement,
+                            std::optional<std::string> unitName) {
     // A failed write names no place in an input.
-    tag.place = nullptr;
-    if (gaveWayToSignal(error) && !ending_) endForSignal(platform_.pendingSignal(), tag);
-    fail(number, tag);
+    RunTimeError failure(number);
+    failure.statement = statement;
+    failure.unitName = std::move(unitName);
+    failure.place = std::string();
+    if (gaveWayToSignal(error) && !ending_) {
+        failure.number = ERR_INTERRUPTED;
+        failure.signal = platform_.pendingSignal();
+    }
+    throw failure;
 }
 
 void RunEnding::endForSignal(int signalNumber, ReportTag tag) {
-    tag.place = nullptr;
+    tag.place = {};
     ending_ = true;
     console().flush();
     reportError(ERR_INTERRUPTED, tag);

@@ -1,6 +1,9 @@
-// What every statement under way holds: its unit and the tag its run-time error reports give.
+// What every statement under way holds: its unit, and its kind for the reports of its run-time errors.
 #pragma once
 
+#include <string>
+
+#include "recordio/run_time_error.h"
 #include "recordio/unit_entry.h"
 #include "recordio/unit_table.h"
 
@@ -11,7 +14,8 @@ namespace peltovar {
 // statement (records, decoded formats) is the engine's and lent to them.
 class Statement {
 public:
-    ReportTag reportTag() const { return {kind_, unit_->fileName, place_}; }
+    StatementKind kind() const { return kind_; }
+    const std::string& unitName() const { return unit_->fileName; }
 
 protected:
     Statement(StatementKind kind, UnitTable& units, UnitEntry& entry)
@@ -20,13 +24,13 @@ protected:
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
-    [[noreturn]] void runTimeError(int number) { units_.runEnding().runTimeError(number); }
+    // The report names the statement, and for a READ where it stood, as
+    // the engine's entry point finds them.
+    [[noreturn]] static void runTimeError(int number) { raiseRunTimeError(number); }
 
     UnitTable& units_;
     UnitEntry* const unit_;
     StatementKind kind_;
-    // A READ tells where in its input an error was met.
-    const ReportPlace* place_ = nullptr;
 };
 
 }  // namespace peltovar

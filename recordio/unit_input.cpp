@@ -94,10 +94,7 @@ InputPlace UnitInput::endOfData() const {
     return {e.lines, taken - e.lineStartBefore};
 }
 
-void UnitInput::raise(int errorNumber) {
-    if (quiet_) throw QuietEnd{};
-    units_.runEnding().runTimeError(errorNumber);
-}
+void UnitInput::raise(int errorNumber) { raiseRunTimeError(errorNumber); }
 
 void UnitInput::refill() {
     UnitEntry& e = *entry_;
@@ -471,20 +468,12 @@ std::uint64_t UnitInput::findFurtherData() {
     // Only a disk file is read on: a terminal or a pipe could keep the run
     // waiting for input nobody means to give.
     if (e.atEnd || !e.diskFile || e.kind != UnitKind::file) return 0;
-    quiet_ = true;
-    try {
-        for (;;) {
-            const std::uint64_t line = e.lines + 1;
-            if (holdsData(nextInputChar())) {
-                quiet_ = false;
-                return line;
-            }
-        }
-    } catch (const QuietEnd&) {
-        // The end of the data, or input that is not text: nothing more to say.
+    // The search ends where a READ would fail (the end of the data, input
+    // that is not text): the caller says nothing more of it.
+    for (;;) {
+        const std::uint64_t line = e.lines + 1;
+        if (holdsData(nextInputChar())) return line;
     }
-    quiet_ = false;
-    return 0;
 }
 
 }  // namespace peltovar

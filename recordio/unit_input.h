@@ -91,8 +91,9 @@ public:
     // Reads on from here for the first character of further data (anything
     // but blanks, TAB, line ends, NUL and Ctrl-Z) and returns its line, or 0
     // when the data end without one. The end of the data, input that is not
-    // text and a refused read end the search without a report. Only a disk
-    // file is searched; for any other unit the result is 0.
+    // text and a refused read end the search with the RunTimeError a READ
+    // would meet, for the caller to take as its end. Only a disk file is
+    // searched; for any other unit the result is 0.
     std::uint64_t findFurtherData();
     // Puts `bytes`, which were delivered last, back before the rest of the
     // buffer: the next reads deliver them again. `before` ends with the
@@ -157,14 +158,9 @@ private:
     // Holds bytes read from a pipe after those already held; a run of NUL
     // and Ctrl-Z longer than a pipe may hold back fails the READ.
     void holdRead(const char* bytes, std::size_t count);
-    // Ends the search of findFurtherData where a READ would fail.
-    struct QuietEnd {};
-
     UnitTable& units_;
     UnitEntry* entry_ = nullptr;
     std::uint64_t skippedDataLine_ = 0;
-    // Errors end a search instead of the run.
-    bool quiet_ = false;
 };
 
 }  // namespace peltovar

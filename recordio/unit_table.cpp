@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -58,9 +59,8 @@ bool namesDevice(std::string_view name) {
     return deviceOf(name, stem) != Device::none;
 }
 
-UnitTable::UnitTable(Platform& platform, std::vector<std::string> fileNames,
-                     const StatementUnderWay& statement)
-    : platform_(platform), runEnding_(platform, *this, statement), console_(platform, runEnding_),
+UnitTable::UnitTable(Platform& platform, std::vector<std::string> fileNames)
+    : platform_(platform), runEnding_(platform, *this), console_(platform, runEnding_),
       fileNames_(std::move(fileNames)) {
     consoleIn_ = std::make_unique<UnitEntry>();
     consoleIn_->fileName = "CON";
@@ -194,7 +194,7 @@ void UnitTable::reserveName(int unit, std::string name) {
 void UnitTable::openUnit(int unit, std::string name, OpenStatus status) {
     // No file of the system can have a name that holds a NUL: such a name is
     // refused as it stands, before it is looked at as a device or a path.
-    if (name.find('\0') != std::string::npos) runEnding_.runTimeError(ERR_FILE_NOT_FOUND);
+    if (name.find('\0') != std::string::npos) raiseRunTimeError(ERR_FILE_NOT_FOUND);
     if (equalNoCase(name, "USER")) name = "CON";
 
     // Device names: the part before the last "." decides; the name is cut to it.
@@ -236,7 +236,7 @@ void UnitTable::openUnit(int unit, std::string name, OpenStatus status) {
         // What the console has been given so far goes out before a file is touched.
         console_.flush();
         bool exists = platform_.fileExists(name);
-        if (status == OpenStatus::OLD && !exists) runEnding_.runTimeError(ERR_FILE_NOT_FOUND);
+        if (status == OpenStatus::OLD && !exists) raiseRunTimeError(ERR_FILE_NOT_FOUND);
         int error = 0;
         int handle = -1;
         // Something other than a regular file (a FIFO, a device) that must
@@ -260,7 +260,7 @@ void UnitTable::openUnit(int unit, std::string name, OpenStatus status) {
             // The opening of a FIFO waited and a signal ended the wait.
             if (error == EINTR) runEnding_.checkInterrupt();
         }
-        if (handle < 0) runEnding_.runTimeError(openErrorNumber(error));
+        if (handle < 0) raiseRunTimeError(openErrorNumber(error));
         entry->handle = handle;
         entry->kind = UnitKind::file;
         entry->seekable = platform_.seekRelative(handle, 0);
@@ -274,7 +274,7 @@ void UnitTable::openUnit(int unit, std::string name, OpenStatus status) {
     }
     if (!freeSlot) {
         if (entry->handle > 2) platform_.closeFile(entry->handle);
-        runEnding_.runTimeError(ERR_TOO_MANY_UNITS);
+        raiseRunTimeError(ERR_TOO_MANY_UNITS);
     }
     slots_[freeSlot].unitNumber = unit;
     highestSlot_ = std::max(highestSlot_, freeSlot);
@@ -294,13 +294,13 @@ void UnitTable::checkNotConnected(int unit, const std::string& name, const std::
         if (!s.entry || s.unitNumber == unit || s.entry->device == Device::nul) continue;
         if (equalNoCase(lastComponent(s.entry->fullPath), lastComponent(path)) &&
             equalNoCase(s.entry->fullPath, path))
-            runEnding_.runTimeError(ERR_ALREADY_CONNECTED);
+            raiseRunTimeError(ERR_ALREADY_CONNECTED);
     }
     auto keptForOther = [unit](const KeptName& k) { return k.unit != 0 && k.unit != unit; };
     for (const KeptName& k : kept_) {
         if (keptForOther(k) && equalNoCase(lastComponent(k.path), lastComponent(path)) &&
             equalNoCase(k.path, path))
-            runEnding_.runTimeError(ERR_ALREADY_CONNECTED);
+            raiseRunTimeError(ERR_ALREADY_CONNECTED);
     }
     if (device != Device::none) return;
     // Names the rule above cannot see through (links, a path through another
@@ -316,18 +316,18 @@ void UnitTable::checkNotConnected(int unit, const std::string& name, const std::
     for (int i = 1; i <= MAX_OPEN_UNITS; ++i) {
         const Slot& s = slots_[i];
         if (!s.entry || s.unitNumber == unit || s.entry->device != Device::none) continue;
-        if (identity.sameFileAs(s.entry->identity)) runEnding_.runTimeError(ERR_ALREADY_CONNECTED);
+        if (identity.sameFileAs(s.entry->identity)) raiseRunTimeError(ERR_ALREADY_CONNECTED);
     }
     // A kept name's file as it was when kept, and as it is now.
     for (const KeptName& k : kept_) {
         if (keptForOther(k) && (identity.sameFileAs(k.file) ||
                                 identity.sameFileAs(platform_.fileIdentity(k.name))))
-            runEnding_.runTimeError(ERR_ALREADY_CONNECTED);
+            raiseRunTimeError(ERR_ALREADY_CONNECTED);
     }
     if (status == OpenStatus::UNKNOWN &&
         (identity.sameFileAs(stdinFile_) || identity.sameFileAs(stdoutFile_) ||
          identity.sameFileAs(stderrFile_)))
-        runEnding_.runTimeError(ERR_ALREADY_CONNECTED);
+        raiseRunTimeError(ERR_ALREADY_CONNECTED);
 }
 
 // ---- File buffers ----
@@ -347,8 +347,7 @@ void UnitTable::flushFileBuffer(UnitEntry& entry) {
     if (!ok) {
         entry.failed = true;
         // The statement under way, named by the unit whose block this is.
-        runEnding_.writeFailed(error, writeErrorNumber(error),
-                               {runEnding_.statementTag().statement, entry.fileName});
+        runEnding_.writeFailed(error, writeErrorNumber(error), std::nullopt, entry.fileName);
     }
 }
 
@@ -385,7 +384,7 @@ void UnitTable::fileOutputSlowly(UnitEntry& entry, const char* data, std::size_t
         entry.bufferOffset = entry.recordsEnd = std::max(platform_.positionOf(entry.handle), 0LL);
         if (!platform_.truncateHere(entry.handle, error)) {
             entry.failed = true;
-            runEnding_.runTimeError(ERR_WRITE_REFUSED);
+            raiseRunTimeError(ERR_WRITE_REFUSED);
         }
     }
     while (size > 0) {

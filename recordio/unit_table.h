@@ -20,8 +20,7 @@ namespace peltovar {
 class UnitTable {
 public:
     // fileNames: the command-line arguments that name files left blank, in order.
-    UnitTable(Platform& platform, std::vector<std::string> fileNames,
-              const StatementUnderWay& statement);
+    UnitTable(Platform& platform, std::vector<std::string> fileNames);
     ~UnitTable();
 
     Platform& platform() { return platform_; }

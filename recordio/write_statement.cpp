@@ -131,8 +131,10 @@ void FormattedWrite::editByOthers(const DataDescriptor* d, ElementType type, std
     runTimeError(expectedDescriptorError(type));
 }
 
+// Compiled on its own rather than into the engine's entry that calls it, so
+// that the entry's handler of run-time errors leaves its loop as it is.
 template <std::size_t WIDTH>
-void FormattedWrite::transfer(const ItemDescriptor* items, std::int32_t count) {
+[[gnu::noinline]] void FormattedWrite::transfer(const ItemDescriptor* items, std::int32_t count) {
     ElementType type[WIDTH];
     std::int32_t size[WIDTH];
     const char* first[WIDTH];

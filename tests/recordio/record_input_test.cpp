@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/memory_platform.h"
+#include "recordio/error_catalogue.h"
 #include "recordio/record_io.h"
 #include "tests/recordio/engine_run.h"
 #include "tests/test_support.h"
@@ -159,6 +160,39 @@ TEST(RecordInput, AFileEndingBeforeTheRowIsCompleteIsTheEndOfFile) {
                   run.readIntegers(9, 4);
               }),
               "[1 2 3 -1]" + DATA_END);
+}
+
+// After the last READ the search for further data reads on without a report:
+// the line where data begin again, or 0 where a READ would fail; a signal
+// that asks the run to end still ends it.
+TEST(RecordInput, TheSearchForFurtherDataEndsWithoutAReportWhereAReadWouldFail) {
+    const std::string blanks(5000, ' ');
+    struct Case {
+        const char* what;
+        std::string after;  // the data file after its first line, "1 2"
+        int signal;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"data after blank lines", "\r\n \t\r\n\r\n 7\r\n", 0, "[1 2]{5}"},
+        {"data after a block of blanks", blanks + "\n7", 0, "[1 2]{3}"},
+        {"blank lines, NUL and Ctrl-Z to the end", "\n\n\0\x1a\0"s, 0, "[1 2]{0}"},
+        {"a signal met on the way", blanks + "\n7", 2,
+         "[1 2]" + report("F6424: READ(data.txt)", std::string(errorMessage(ERR_INTERRUPTED)))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EngineRun run;
+        run.addFile("data.txt", "1 2\n" + c.after);
+        EXPECT_EQ(run([&](RecordIo& io) {
+                      io.openUnit(9, "data.txt", OpenStatus::OLD);
+                      run.readIntegers(9, 2);
+                      run.platform.signalPending = c.signal;
+                      run.log += "{" + std::to_string(io.findFurtherData(9)) + "}";
+                  }),
+                  c.expected);
+        EXPECT_EQ(run.platform.standardError.empty(), c.signal == 0);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -445,6 +445,18 @@ TEST(RecordOutputDeathTest, ATransferWithoutItsStatementStopsWithTheInvariant) {
             run.start().endWrite();
         },
         message);
+    // A run-time error ends its statement before it ends the run: what the
+    // program does after RunEnded finds no statement under way.
+    EXPECT_DEATH(
+        {
+            EngineRun run;
+            const int status = run([&](RecordIo& io) {
+                io.beginWrite(CONSOLE_UNIT, run.format("(A)"));
+                io.putInteger(7);
+            });
+            if (status == 1) run.io->putInteger(8);
+        },
+        message);
 }
 
 }  // namespace
