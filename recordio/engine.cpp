@@ -98,7 +98,7 @@ void RecordIoEngine::beginWrite(int unit, FormatProgram program) {
     asEntry([&] {
         UnitEntry& entry = lookup(unit, false);
         CopiedRecords* copies = copying_ && unit == copySource_ ? &copies_ : nullptr;
-        startStatement<FormattedWrite>(entry, outputRecord_, decodedSteps_, copies, copiesMarked_)
+        startStatement<FormattedWrite>(entry, outputRecord_, copies, copiesMarked_)
             .begin(program);
     });
 }
@@ -170,7 +170,7 @@ void RecordIoEngine::beginFormattedRead(int unit, FormatProgram program,
                                         std::span<const ItemDescriptor> items) {
     asEntry([&] {
         UnitEntry& entry = lookup(unit, true);
-        startStatement<FormattedRead>(entry, readSteps_, inRecord_).begin(program, items);
+        startStatement<FormattedRead>(entry, inRecord_).begin(program, items);
     });
 }
 

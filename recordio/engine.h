@@ -162,11 +162,8 @@ private:
     UnitTable units_;
 
     // The storage lent to the statements (the destructor ends the statement
-    // under way before any of it goes): the decoded steps of a written
-    // format and those of a format read with, the output record, the input
-    // record of a formatted read, the free-format reader.
-    std::vector<FormatStep> decodedSteps_;
-    DecodeCache readSteps_;
+    // under way before any of it goes): the output record, the input record
+    // of a formatted read, the free-format reader.
     OutputRecordStorage outputRecord_;
     std::vector<char> inRecord_;
     FreeFormatReader freeReader_;

@@ -8,18 +8,7 @@
 namespace peltovar {
 
 void FormatInterpreter::begin(FormatProgram program) {
-    if (program.steps().empty()) {
-        const std::span<const std::uint8_t> bytes = program.bytes();
-        if (decodedBytes_ == nullptr || decodedSteps_.empty() ||
-            !std::ranges::equal(bytes, *decodedBytes_)) {
-            decodeSteps(bytes, decodedSteps_);
-            if (decodedBytes_ != nullptr) decodedBytes_->assign(bytes.begin(), bytes.end());
-        }
-        steps_ = decodedSteps_.data();
-    } else {
-        steps_ = program.steps().data();
-    }
-    bytes_ = program.data();
+    program_ = program.bytes();
     pc_ = 0;
     inHand_ = nullptr;
     passesLeft_ = 0;
@@ -32,14 +21,14 @@ void FormatInterpreter::begin(FormatProgram program) {
 PassMoves FormatInterpreter::passMoves(std::size_t& pc) const {
     PassMoves moves;
     for (;;) {
-        const FormatStep& s = steps_[pc++];
+        const FormatInstruction s = decodeInstruction(program_, pc);
+        pc = s.next;
         switch (s.code) {
         case GROUP_CLOSE: return moves;
         case GROUP_OPEN:
             // A group runs at least once.
             moves.then(passMoves(pc).repeated(std::max(s.repeat, 1)));
             break;
-        case STEP_JUMP: pc = s.to; break;
         case TAB_TO: moves.toColumn = true; break;
         case TAB_LEFT: moves.left(s.descriptor.w); break;
         case TAB_RIGHT: moves.right(s.descriptor.w); break;

@@ -2,8 +2,9 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <span>
 
 #include "recordio/error_catalogue.h"
 #include "recordio/format_program.h"
@@ -77,63 +78,45 @@ struct PassMoves {
     std::int64_t from(std::int64_t p) const { return std::max(floor, std::min(p, LIMIT) + shift); }
 };
 
-// A decode area that keeps the bytes of the program decoded into it last:
-// while a statement's program has the same bytes, its steps are not decoded
-// again.
-struct DecodeCache {
-    std::vector<FormatStep> steps;
-    std::vector<std::uint8_t> bytes;
-};
-
-// Hands out data descriptors, runs the control instructions through
-// FormatActions, reverts, and makes the final scan at a statement's end.
+// Walks a FormatProgram's byte code with its one decoder: hands out data
+// descriptors, runs the control instructions through FormatActions, reverts,
+// and makes the final scan at a statement's end.
 class FormatInterpreter {
 public:
-    // decodeArea: where programs that bring no steps are decoded; kept from
-    // one statement to the next, so that decoding reuses its storage.
-    explicit FormatInterpreter(std::vector<FormatStep>& decodeArea) : decodedSteps_(decodeArea) {}
-    explicit FormatInterpreter(DecodeCache& cache)
-        : decodedSteps_(cache.steps), decodedBytes_(&cache.bytes) {}
-
-    // Starts a statement with the program (state as at statement start). A
-    // program built into the executable brings its steps; any other is
-    // decoded into the decode area.
+    // Starts a statement with the program (state as at statement start).
     void begin(FormatProgram program);
 
     // The descriptor for the next item, or nullptr when the format offers
     // none (the end reached with reversion word 0): the item fails its type
-    // check. The descriptor stays valid until the next call. Inlined into
-    // each caller and, as the scan, instantiated for the actions it is
+    // check. The descriptor stays valid until the call after next. Inlined
+    // into each caller and, as the scan, instantiated for the actions it is
     // given: a statement passes itself, so that its actions are direct calls.
     template <class Actions>
     [[gnu::always_inline]] const DataDescriptor* next(Actions& actions) {
         if (--passesLeft_ > 0) return inHand_;
-        if (steps_[pc_].code == GROUP_CLOSE && depth_ > 0) {
+        if (codeAt(pc_) == GROUP_CLOSE && depth_ > 0) {
             // The end of a group's pass that moved the statement on: the next
-            // pass, or the step after the group.
+            // pass, or the instruction after the group.
             GroupEntry& g = groups_[depth_ - 1];
             if (g.progressMark != progress_ || g.passes <= 1) {
-                std::size_t pc = pc_ + 1;
+                std::size_t pc = decodeInstruction(program_, pc_).next;
                 endPass(g, progress_, actions, pc);
                 pc_ = pc;
             }
         }
-        const FormatStep* s = &steps_[pc_];
-        if (s->code == LITERAL && isDataDescriptor(s[1].code)) {
+        FormatInstruction ins = decodeInstruction(program_, pc_);
+        if (ins.code == LITERAL && isDataDescriptor(codeAt(ins.next))) {
             // Literal text and then a descriptor, as most formats begin: the
             // text is placed here, as the scan places it.
             ++progress_;
-            actions.literal(bytes_ + s->text.offset, s->text.length);
-            ++pc_;
-            ++s;
+            actions.literal(program_.data() + ins.literalOffset,
+                            static_cast<std::int32_t>(ins.literalLength));
+            ins = decodeInstruction(program_, ins.next);
         }
-        if (isDataDescriptor(s->code)) {
-            // The usual case: the next step is a descriptor.
-            ++pc_;
-            inHand_ = &s->descriptor;
-            passesLeft_ = s->repeat;
+        if (isDataDescriptor(ins.code)) {
+            // The usual case: the next instruction is a descriptor.
             ++progress_;
-            return inHand_;
+            return hand(ins);
         }
         bool noAdvance = false;
         return scan(actions, false, noAdvance) == Stop::descriptor ? inHand_ : nullptr;
@@ -170,11 +153,15 @@ public:
         if (width == 1) return takePasses(count);
         if (width != 2 || depth_ == 0 || passesLeft_ != 1) return 0;
         GroupEntry& g = groups_[depth_ - 1];
-        if (steps_[pc_].code != GROUP_CLOSE || g.restart + 2 != pc_) return 0;
-        const FormatStep& a = steps_[g.restart];
-        const FormatStep& b = steps_[g.restart + 1];
-        if (&a.descriptor != handed[0] || &b.descriptor != handed[1] || a.repeat != 1 ||
-            b.repeat != 1)
+        if (codeAt(pc_) != GROUP_CLOSE) return 0;
+        // The two handed out last, in the order of the group's first two
+        // instructions, each without a repeat, the group's close after them.
+        const int second = slot_;
+        const int first = slot_ ^ 1;
+        const Handed& a = handed_[first];
+        const Handed& b = handed_[second];
+        if (handed[0] != &a.descriptor || handed[1] != &b.descriptor || a.at != g.restart ||
+            a.next != b.at || b.next != pc_ || a.repeat != 1 || b.repeat != 1)
             return 0;
         const std::int64_t taken = std::min(count, g.passes - 1);
         if (taken <= 0) return 0;
@@ -203,19 +190,38 @@ public:
 
 private:
     enum class Stop { descriptor, colon, end };
+    // What codeAt gives past the program's last byte; no instruction has it.
+    static constexpr std::uint8_t PAST_END = 32;
+    std::uint8_t codeAt(std::size_t at) const {
+        return at < program_.size() ? program_[at] & OPCODE_MASK : PAST_END;
+    }
+    // Hands out the descriptor `ins`, in the slot the one before it is not
+    // in, and goes on after it.
+    const DataDescriptor* hand(const FormatInstruction& ins) {
+        slot_ ^= 1;
+        Handed& h = handed_[slot_];
+        h.descriptor = ins.descriptor;
+        h.at = ins.offset;
+        h.next = ins.next;
+        h.repeat = ins.repeat;
+        inHand_ = &h.descriptor;
+        passesLeft_ = ins.repeat;
+        pc_ = ins.next;
+        return inHand_;
+    }
     // The control instructions up to the next descriptor, a colon of the
     // final scan or the end.
     template <class Actions>
     Stop scan(Actions& actions, bool finalScan, bool& noAdvanceSeen);
     struct GroupEntry;
-    // The moves of one pass of the group whose first step is at `pc`, which
-    // is left after the group's close: for a pass that handed out nothing,
-    // placed nothing and ended no record, whose steps are thus moves, modes,
-    // colons and groups of them.
+    // The moves of one pass of the group whose first instruction is at `pc`,
+    // which is left after the group's close: for a pass that handed out
+    // nothing, placed nothing and ended no record, whose instructions are
+    // thus moves, modes, colons and groups of them.
     PassMoves passMoves(std::size_t& pc) const;
     // The end of a pass of the innermost open group `g`, `pc` after its
     // close: the group is left after its last pass, else the next pass
-    // begins at the group's first step.
+    // begins at the group's first instruction.
     template <class Actions>
     void endPass(GroupEntry& g, std::uint64_t progress, Actions& actions, std::size_t& pc) {
         if (--g.passes <= 0) {
@@ -227,18 +233,26 @@ private:
         pc = g.restart;
     }
 
-    // The steps of the last program decoded, and with a DecodeCache its bytes.
-    std::vector<FormatStep>& decodedSteps_;
-    std::vector<std::uint8_t>* decodedBytes_ = nullptr;
-
-    // Every member but progress_ is set by begin, as the statement starts.
-    const FormatStep* steps_;
-    const std::uint8_t* bytes_;
+    // Every member but progress_ and the hand-out slots is set by begin, as
+    // the statement starts.
+    std::span<const std::uint8_t> program_;
+    // The offset of the next instruction.
     std::size_t pc_;
-    const DataDescriptor* inHand_;  // in the program's steps
+    // The last two descriptors handed out, slot_ the last one's slot, with
+    // where their instructions lie and their repeat fields; inHand_ points
+    // to one of them.
+    struct Handed {
+        DataDescriptor descriptor;
+        std::size_t at = 0;
+        std::size_t next = 0;
+        std::int32_t repeat = 0;
+    };
+    Handed handed_[2];
+    int slot_ = 0;
+    const DataDescriptor* inHand_;
     std::int64_t passesLeft_;
     struct GroupEntry {
-        std::size_t restart;
+        std::size_t restart;  // the offset of the group's first instruction
         std::int64_t passes;
         std::uint64_t progressMark;  // progress_ when the current pass began
         std::int64_t startTab;       // the tab position when the current pass began
@@ -261,7 +275,6 @@ template <class Actions>
 FormatInterpreter::Stop FormatInterpreter::scan(Actions& actions, bool finalScan,
                                                 bool& noAdvanceSeen) {
     int reversions = 0;
-    const FormatStep* const steps = steps_;
     // The position and the counters are kept here during the scan and stored
     // when it stops.
     std::size_t pc = pc_;
@@ -272,24 +285,21 @@ FormatInterpreter::Stop FormatInterpreter::scan(Actions& actions, bool finalScan
         return how;
     };
     for (;;) {
-        const std::size_t at = pc++;
-        const FormatStep& s = steps[at];
+        const std::size_t at = pc;
+        const FormatInstruction s = decodeInstruction(program_, at);
+        pc = s.next;
         const std::uint8_t code = s.code;
         if (isDataDescriptor(code)) {
             if (finalScan) return stop(at, Stop::descriptor);
-            inHand_ = &s.descriptor;
-            passesLeft_ = s.repeat;
-            ++progress;
-            return stop(pc, Stop::descriptor);
+            progress_ = progress + 1;
+            hand(s);
+            return Stop::descriptor;
         }
         switch (code) {
-        case STEP_END: return stop(at, Stop::end);
-        case STEP_JUMP:
-            pc = s.to;
-            break;
         case LITERAL:
             ++progress;
-            actions.literal(bytes_ + s.text.offset, s.text.length);
+            actions.literal(program_.data() + s.literalOffset,
+                            static_cast<std::int32_t>(s.literalLength));
             break;
         case SCALE: scale_ = s.repeat; break;
         case GROUP_OPEN:
@@ -349,14 +359,17 @@ FormatInterpreter::Stop FormatInterpreter::scan(Actions& actions, bool finalScan
             ++progress;
             actions.newRecord();
             depth_ = 0;
-            pc = s.to;
+            pc = s.reversionOffset;
             break;
         case FORMAT_ERROR:
             if (const int number = FORMAT_MARK_BASE + static_cast<int>(s.word);
                 number >= ERR_FORMAT_INTEGER_EXPECTED && number <= ERR_FORMAT_992)
                 actions.formatError(number);
+            // The compiler's error mark ends its program; only a word that
+            // is no error number (and is skipped) leads past it, to the end.
+            if (pc == program_.size()) return stop(at, Stop::end);
             break;
-        default: PELTOVAR_ASSERT(false, "a decoded step has a code of the byte code");
+        default: break;
         }
     }
 }

@@ -1,4 +1,4 @@
-// The byte code of a compiled format: codes and operands, its one decoder, its decoded steps.
+// The byte code of a compiled format: codes and operands, and its one decoder.
 #pragma once
 
 #include <cstddef>
@@ -57,10 +57,11 @@ inline constexpr bool isDataDescriptor(std::uint8_t code) {
     return code >= EDIT_A && code <= EDIT_Z;
 }
 
-// The codes of the byte code; 0, 1, 4, 5, 15, 16, 17 and 20 are none.
+// The codes of the byte code, a bit for each; 0, 1, 4, 5, 15, 16, 17 and 20 are none.
+inline constexpr std::uint32_t INSTRUCTION_CODES = 0xFFEC7FCCu;
+
 inline constexpr bool isInstructionCode(std::uint8_t code) {
-    return code == LITERAL || code == SCALE || (code >= EDIT_A && code <= GROUP_OPEN) ||
-           code == SLASH || code == COLON || (code >= SIGN_PLUS && code <= FORMAT_ERROR);
+    return code < 32 && ((INSTRUCTION_CODES >> code) & 1u) != 0;
 }
 
 inline constexpr std::uint8_t makeInstructionByte(std::uint8_t code, bool repeat, int operands) {
@@ -96,6 +97,29 @@ struct FormatInstruction {
     std::uint16_t word = 0;
 };
 
+// The operand at `at`, which is left after it: one signed byte, or the
+// escape byte and four bytes of a little-endian 32-bit value.
+[[gnu::always_inline]] constexpr std::int32_t decodeOperand(std::span<const std::uint8_t> bytes,
+                                                            std::size_t& at) {
+    PELTOVAR_ASSERT(at < bytes.size(), "a format program's operands lie inside it");
+    const std::uint8_t first = bytes[at++];
+    if (first != OPERAND_ESCAPE) [[likely]]
+        return static_cast<std::int32_t>(static_cast<std::int8_t>(first));
+    PELTOVAR_ASSERT(bytes.size() - at >= 4, "a format program's operands lie inside it");
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) value |= std::uint32_t{bytes[at++]} << (8 * i);
+    return static_cast<std::int32_t>(value);
+}
+
+// The 16-bit little-endian word at `at`, which is left after it.
+[[gnu::always_inline]] constexpr std::uint16_t decodeWord(std::span<const std::uint8_t> bytes,
+                                                          std::size_t& at) {
+    PELTOVAR_ASSERT(bytes.size() - at >= 2, "a format program's last word lies inside it");
+    const auto value = static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+    at += 2;
+    return value;
+}
+
 // Decodes the instruction at `offset`. A program that is cut short (the
 // offset at its end, or operands, text or word running past it), that holds a
 // code outside the byte code, or whose reversion point lies before its start
@@ -111,48 +135,35 @@ decodeInstruction(std::span<const std::uint8_t> bytes, std::size_t offset) {
     ins.code = byte & OPCODE_MASK;
     PELTOVAR_ASSERT(isInstructionCode(ins.code),
                     "a format program holds only codes of the byte code");
-    auto operand = [&]() {
-        PELTOVAR_ASSERT(at < bytes.size(), "a format program's operands lie inside it");
-        const std::uint8_t first = bytes[at++];
-        if (first != OPERAND_ESCAPE) [[likely]]
-            return static_cast<std::int32_t>(static_cast<std::int8_t>(first));
-        PELTOVAR_ASSERT(bytes.size() - at >= 4, "a format program's operands lie inside it");
-        std::uint32_t value = 0;
-        for (int i = 0; i < 4; ++i) value |= std::uint32_t{bytes[at++]} << (8 * i);
-        return static_cast<std::int32_t>(value);
-    };
-    auto word = [&]() {
-        PELTOVAR_ASSERT(bytes.size() - at >= 2, "a format program's last word lies inside it");
-        const auto value = static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-        at += 2;
-        return value;
-    };
     ins.hasRepeat = (byte & REPEAT_FLAG) != 0;
-    if (ins.hasRepeat) ins.repeat = operand();
+    if (ins.hasRepeat) ins.repeat = decodeOperand(bytes, at);
     ins.operandCount = byte >> OPERAND_COUNT_SHIFT;
-    std::int32_t operands[3] = {0, 1, 2};
-    for (int i = 0; i < ins.operandCount; ++i) operands[i] = operand();
-    ins.descriptor = DataDescriptor{ins.code, operands[0], operands[1], operands[2]};
-    switch (ins.code) {
-    case LITERAL:
+    // Absent operands take their defaults.
+    std::int32_t w = 0, d = 1, e = 2;
+    if (ins.operandCount > 0) {
+        w = decodeOperand(bytes, at);
+        if (ins.operandCount > 1) {
+            d = decodeOperand(bytes, at);
+            if (ins.operandCount > 2) e = decodeOperand(bytes, at);
+        }
+    }
+    ins.descriptor = DataDescriptor{ins.code, w, d, e};
+    if (ins.code == LITERAL) [[unlikely]] {
         PELTOVAR_ASSERT(ins.hasRepeat && ins.repeat >= 0 &&
                             static_cast<std::size_t>(ins.repeat) <= bytes.size() - at,
                         "a literal's text lies inside its format program");
         ins.literalOffset = at;
         ins.literalLength = static_cast<std::size_t>(ins.repeat);
         at += ins.literalLength;
-        break;
-    case FORMAT_END: {
+    } else if (ins.code == FORMAT_END) [[unlikely]] {
         // The reversion point lies `word` bytes before the word; 0: none.
         const std::size_t wordAt = at;
-        ins.word = word();
+        ins.word = decodeWord(bytes, at);
         ins.reverts = ins.word != 0;
         PELTOVAR_ASSERT(ins.word <= wordAt, "a format's reversion point lies inside its program");
         ins.reversionOffset = ins.reverts ? wordAt - ins.word : 0;
-        break;
-    }
-    case FORMAT_ERROR: ins.word = word(); break;
-    default: break;
+    } else if (ins.code == FORMAT_ERROR) [[unlikely]] {
+        ins.word = decodeWord(bytes, at);
     }
     ins.next = at;
     return ins;
@@ -161,131 +172,15 @@ decodeInstruction(std::span<const std::uint8_t> bytes, std::size_t offset) {
 // Every instruction of a program from its first byte to its last, in order.
 std::vector<FormatInstruction> instructionsOf(std::span<const std::uint8_t> bytes);
 
-// Steps that no instruction byte gives: the end of the program's bytes (after
-// an error mark whose word is skipped), and a jump to a step decoded before
-// (where a reversion leads to an instruction decoded already).
-inline constexpr std::uint8_t STEP_END = 32;
-inline constexpr std::uint8_t STEP_JUMP = 33;
-
-// Where a literal's text lies in its program.
-struct LiteralText {
-    std::uint32_t offset;
-    std::int32_t length;
-};
-
-// One step of a decoded program, as the interpreter runs it.
-struct FormatStep {
-    std::uint8_t code = 0;    // an instruction code or a step code above
-    bool reverts = false;     // FORMAT_END: the format has a reversion point
-    std::int32_t repeat = 1;  // the repeat field (for SCALE the factor)
-    // What the instruction's operands give, one of three by the code.
-    union {
-        DataDescriptor descriptor{};  // descriptors and moves: the code and the operands
-        LiteralText text;             // LITERAL: its text
-        std::uint32_t word;           // FORMAT_ERROR: its word
-    };
-    // FORMAT_END: the step reverted to; STEP_JUMP: the step it leads to.
-    std::uint32_t to = 0;
-    // The instruction's offset in the program; NO_OFFSET for the step codes.
-    std::uint32_t offset = NO_OFFSET;
-    static constexpr std::uint32_t NO_OFFSET = 0xFFFFFFFF;
-};
-
-namespace step_decoding {
-
-constexpr FormatStep stepOf(const FormatInstruction& ins) {
-    FormatStep s;
-    s.code = ins.code;
-    s.repeat = ins.repeat;
-    s.descriptor = ins.descriptor;
-    s.offset = static_cast<std::uint32_t>(ins.offset);
-    switch (ins.code) {
-    case LITERAL:
-        s.text = LiteralText{static_cast<std::uint32_t>(ins.literalOffset),
-                             static_cast<std::int32_t>(ins.literalLength)};
-        break;
-    case FORMAT_END: s.reverts = ins.reverts; break;
-    case FORMAT_ERROR: s.word = ins.word; break;
-    default: break;
-    }
-    return s;
-}
-
-// The step decoded from the instruction at `offset`, or -1.
-constexpr std::int64_t stepAt(const std::vector<FormatStep>& steps, std::size_t offset) {
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        if (steps[i].offset == offset) return static_cast<std::int64_t>(i);
-    }
-    return -1;
-}
-
-// Appends the steps of the instructions from `offset` on, up to the end
-// code, and returns the first one's number. A chain from a reversion point
-// ends in a jump where it meets an instruction decoded before.
-constexpr std::uint32_t appendChain(std::span<const std::uint8_t> bytes, std::size_t offset,
-                                    std::vector<FormatStep>& steps) {
-    const auto first = static_cast<std::uint32_t>(steps.size());
-    const bool fromStart = offset == 0;
-    for (std::size_t at = offset;;) {
-        if (!fromStart) {
-            if (const std::int64_t decoded = stepAt(steps, at); decoded >= 0) {
-                FormatStep jump;
-                jump.code = STEP_JUMP;
-                jump.to = static_cast<std::uint32_t>(decoded);
-                steps.push_back(jump);
-                return first;
-            }
-        }
-        const FormatInstruction ins = decodeInstruction(bytes, at);
-        at = ins.next;
-        steps.push_back(stepOf(ins));
-        if (ins.code == FORMAT_END) return first;
-        if (ins.code == FORMAT_ERROR && at == bytes.size()) {
-            // The compiler's error mark ends its program; only a word that is
-            // no error number (and is skipped) leads past it.
-            FormatStep end;
-            end.code = STEP_END;
-            steps.push_back(end);
-            return first;
-        }
-    }
-}
-
-}  // namespace step_decoding
-
-// Decodes a whole program into `steps` (cleared first; its storage is
-// reused): the steps from its start, then those of each reversion point that
-// is not already a step of its own. A malformed program is a broken
-// invariant (decodeInstruction).
-constexpr void decodeSteps(std::span<const std::uint8_t> bytes, std::vector<FormatStep>& steps) {
-    steps.clear();
-    step_decoding::appendChain(bytes, 0, steps);
-    // The steps that resolving a reversion adds are looked at in turn, so
-    // that their own end codes are resolved too.
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        if (steps[i].code != FORMAT_END || !steps[i].reverts) continue;
-        const std::size_t target = decodeInstruction(bytes, steps[i].offset).reversionOffset;
-        const std::int64_t decoded = step_decoding::stepAt(steps, target);
-        steps[i].to = decoded >= 0 ? static_cast<std::uint32_t>(decoded)
-                                   : step_decoding::appendChain(bytes, target, steps);
-    }
-}
-
-// A compiled format: its bytes (the byte code above) and, for a program built
-// into the executable, its steps, decoded when the program was built. A
-// program without steps is decoded when a statement begins with it. A
-// FormatProgram only refers to storage that its owner keeps.
+// A compiled format: its bytes, the byte code above. A FormatProgram only
+// refers to storage that its owner keeps.
 class FormatProgram {
 public:
     constexpr FormatProgram() = default;
     constexpr FormatProgram(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
     constexpr FormatProgram(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
-    constexpr FormatProgram(std::span<const std::uint8_t> bytes, std::span<const FormatStep> steps)
-        : bytes_(bytes), steps_(steps) {}
 
     constexpr std::span<const std::uint8_t> bytes() const { return bytes_; }
-    // Empty when the program has not been decoded.
-    constexpr std::span<const FormatStep> steps() const { return steps_; }
 
     constexpr const std::uint8_t* data() const { return bytes_.data(); }
     constexpr std::size_t size() const { return bytes_.size(); }
@@ -296,7 +191,6 @@ public:
 
 private:
     std::span<const std::uint8_t> bytes_;
-    std::span<const FormatStep> steps_;
 };
 
 }  // namespace peltovar

@@ -50,9 +50,8 @@ protected:
 // storage the engine lends it, so that moves left can go back over them.
 class FormattedRead final : public ReadStatement, public FormatActions {
 public:
-    FormattedRead(UnitTable& units, UnitEntry& entry, DecodeCache& decodeArea,
-                  std::vector<char>& record)
-        : ReadStatement(units, entry), interpreter_(decodeArea), inRecord_(record) {}
+    FormattedRead(UnitTable& units, UnitEntry& entry, std::vector<char>& record)
+        : ReadStatement(units, entry), inRecord_(record) {}
 
     // The statement begins with the format and its first items.
     void begin(FormatProgram program, std::span<const ItemDescriptor> items);

@@ -148,9 +148,8 @@ protected:
 class FormattedWrite final : public RecordWriter {
 public:
     FormattedWrite(UnitTable& units, UnitEntry& entry, OutputRecordStorage& storage,
-                   std::vector<FormatStep>& decodeArea, CopiedRecords* copies = nullptr,
-                   bool copiesMarked = false)
-        : RecordWriter(units, entry, storage, copies, copiesMarked), interpreter_(decodeArea) {}
+                   CopiedRecords* copies = nullptr, bool copiesMarked = false)
+        : RecordWriter(units, entry, storage, copies, copiesMarked) {}
 
     void begin(FormatProgram program) { interpreter_.begin(program); }
     // An item's elements, each by the descriptor the format hands out for it.

@@ -191,14 +191,13 @@ constexpr std::size_t roomForTexts() {
 
 // Each text compiled once, into room to spare; a text that does not compile
 // cleanly stops the build here.
-constexpr auto COMPILED = compileConstantFormats<roomForTexts(), roomForTexts()>(TEXTS);
+constexpr auto COMPILED = compileConstantFormats<roomForTexts()>(TEXTS);
 static_assert(COMPILED.fits, "the built-in formats fit the room made for them");
 static_assert(COMPILED.firstUnclean == BUILT_IN_FORMAT_COUNT,
               "a built-in format compiles without an error mark");
 
 // The compiled formats in storage of the size they take.
-constexpr auto FORMATS = constantFormats<COMPILED.byteStart[BUILT_IN_FORMAT_COUNT],
-                                         COMPILED.stepStart[BUILT_IN_FORMAT_COUNT]>(COMPILED);
+constexpr auto FORMATS = constantFormats<COMPILED.byteStart[BUILT_IN_FORMAT_COUNT]>(COMPILED);
 
 constexpr std::array<FormatProgram, BUILT_IN_FORMAT_COUNT> programTable() {
     std::array<FormatProgram, BUILT_IN_FORMAT_COUNT> programs;

@@ -94,8 +94,7 @@ std::string descriptorName(const DataDescriptor& d) {
 // with "\" when the final scan met a no-advance, "none" when an item found no
 // descriptor, or "F69xx" when an error mark was reached.
 std::string trace(FormatProgram program, int items) {
-    std::vector<FormatStep> decodeArea;
-    FormatInterpreter interpreter(decodeArea);
+    FormatInterpreter interpreter;
     Recorder recorder;
     interpreter.begin(program);
     try {
@@ -160,8 +159,7 @@ TEST(FormatInterpreter, RepeatsGroupsAndReversion) {
 // `most` of the items left: the log shows each descriptor with its run
 // ("I6x20").
 std::string traceRuns(std::string_view formatText, int items, int most) {
-    std::vector<FormatStep> decodeArea;
-    FormatInterpreter interpreter(decodeArea);
+    FormatInterpreter interpreter;
     Recorder recorder;
     const auto program = compileFormat(formatText);
     interpreter.begin(program);
@@ -293,8 +291,7 @@ TEST(FormatInterpreter, OperandsInBothFormsAndTheirDefaults) {
         {{0xAB, 0x7F, 0x02, 0x00, 0x00, 0x00, 0x08, 0x02, 0x1E, 0x00, 0x00}, {EDIT_F, 8, 2, 2}},
     };
     for (const OperandCase& c : cases) {
-        std::vector<FormatStep> decodeArea;
-        FormatInterpreter interpreter(decodeArea);
+        FormatInterpreter interpreter;
         Recorder recorder;
         interpreter.begin(c.program);
         const DataDescriptor* d = interpreter.next(recorder);
@@ -305,8 +302,7 @@ TEST(FormatInterpreter, OperandsInBothFormsAndTheirDefaults) {
         EXPECT_EQ(d->e, c.expected.e);
     }
     // A repeat field in the escape form (2F8.2): the second item uses it again.
-    std::vector<FormatStep> decodeArea;
-    FormatInterpreter interpreter(decodeArea);
+    FormatInterpreter interpreter;
     Recorder recorder;
     interpreter.begin(cases[8].program);
     ASSERT_NE(interpreter.next(recorder), nullptr);
@@ -319,8 +315,7 @@ TEST(FormatInterpreter, OperandsInBothFormsAndTheirDefaults) {
 
 TEST(FormatInterpreter, ModesPersistAcrossReversionAndResetAtTheNextStatement) {
     std::vector<std::uint8_t> program = compileFormat("(SP,-2P,BZ,(F5.1))");
-    std::vector<FormatStep> decodeArea;
-    FormatInterpreter interpreter(decodeArea);
+    FormatInterpreter interpreter;
     Recorder recorder;
     interpreter.begin(program);
     for (int i = 0; i < 3; ++i) ASSERT_NE(interpreter.next(recorder), nullptr);
@@ -383,8 +378,7 @@ TEST(FormatInterpreter, AReversionIntoTheMiddleOfAGroupRunsItsBytesFromThere) {
 }
 
 TEST(FormatInterpreter, StorageReusedForAnotherProgramIsReadAfresh) {
-    std::vector<FormatStep> decodeArea;
-    FormatInterpreter interpreter(decodeArea);
+    FormatInterpreter interpreter;
     Recorder recorder;
     std::vector<std::uint8_t> program = compileFormat("(I3,F8.2)");
     const DataDescriptor* d = nullptr;
@@ -604,8 +598,7 @@ TEST(FormatInterpreter, TakesTheRepeatedPassesOfTheDescriptorsJustHandedOut) {
     for (const RepeatCase& c : cases) {
         SCOPED_TRACE(c.format);
         std::vector<std::uint8_t> program = compileFormat(c.format);
-        std::vector<FormatStep> decodeArea;
-        FormatInterpreter interpreter(decodeArea);
+        FormatInterpreter interpreter;
         Recorder recorder;
         interpreter.begin(program);
         const DataDescriptor* handed[2] = {};

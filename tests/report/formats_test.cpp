@@ -1,5 +1,5 @@
-// The built-in formats: a format outside the list, each one its text compiled
-// and decoded, and the encodings the record I/O engine relies on (a text that
+// The built-in formats: a format outside the list, each one its text compiled,
+// and the encodings the record I/O engine relies on (a text that
 // does not compile stops the build).
 #include "report/formats.h"
 
@@ -24,35 +24,13 @@ std::vector<std::uint8_t> bytesOf(FormatProgram program) {
     return std::vector<std::uint8_t>(program.begin(), program.end());
 }
 
-// A step shown with the fields its code uses.
-std::string shown(const FormatStep& s) {
-    std::string text = std::to_string(s.code) + " repeat " + std::to_string(s.repeat) + " to " +
-                       std::to_string(s.to) + " at " + std::to_string(s.offset);
-    if (s.code == LITERAL) {
-        return text + " text " + std::to_string(s.text.offset) + "+" + std::to_string(s.text.length);
-    }
-    if (s.code == FORMAT_ERROR) return text + " word " + std::to_string(s.word);
-    if (s.code == FORMAT_END) text += s.reverts ? " reverts" : " stays";
-    const DataDescriptor& d = s.descriptor;
-    return text + " descriptor " + std::to_string(d.code) + " " + std::to_string(d.w) + "." +
-           std::to_string(d.d) + "E" + std::to_string(d.e);
-}
-
-TEST(ReportFormats, EachIsItsTextCompiledAndDecoded) {
-    // Every format's bytes and steps are its own, cut from the storage they
-    // all share, as compiling and decoding its text now gives them.
+TEST(ReportFormats, EachIsItsTextCompiled) {
+    // Every format's bytes are its own, cut from the storage they all share,
+    // as compiling its text now gives them.
     for (std::size_t i = 0; i < BUILT_IN_FORMAT_COUNT; ++i) {
         const auto which = static_cast<BuiltInFormat>(i);
         SCOPED_TRACE(std::string(builtInFormatName(which)));
-        const FormatProgram program = builtInFormat(which);
-        const std::vector<std::uint8_t> compiled = compileFormat(builtInFormatText(which));
-        EXPECT_EQ(bytesOf(program), compiled);
-        std::vector<FormatStep> decoded;
-        decodeSteps(compiled, decoded);
-        ASSERT_EQ(program.steps().size(), decoded.size());
-        for (std::size_t k = 0; k < decoded.size(); ++k) {
-            EXPECT_EQ(shown(program.steps()[k]), shown(decoded[k])) << "step " << k;
-        }
+        EXPECT_EQ(bytesOf(builtInFormat(which)), compileFormat(builtInFormatText(which)));
     }
 }
 
