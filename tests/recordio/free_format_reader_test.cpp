@@ -314,7 +314,7 @@ const ReadCase REAL_CASES[] = {
 // taken in one pass: the bytes in one step with the row's record end, or
 // with the bytes before it when the source cannot take the end in place;
 // a value in another form, and the next block, end the pass.
-TEST(FreeFormatReader, ARowOfPlainIntegersIsTakenInOnePass) {
+TEST(FreeFormatReader, ARowOfIntegersIsTakenInOnePass) {
     struct PassCase {
         const char* input;
         int count;
