@@ -288,14 +288,19 @@ FormatInterpreter::Stop FormatInterpreter::scan(Actions& actions, bool finalScan
         const std::size_t at = pc;
         const FormatInstruction s = decodeInstruction(program_, at);
         pc = s.next;
-        const std::uint8_t code = s.code;
-        if (isDataDescriptor(code)) {
+        switch (s.code) {
+        case EDIT_A:
+        case EDIT_L:
+        case EDIT_I:
+        case EDIT_D:
+        case EDIT_E:
+        case EDIT_F:
+        case EDIT_G:
+        case EDIT_Z:
             if (finalScan) return stop(at, Stop::descriptor);
             progress_ = progress + 1;
             hand(s);
             return Stop::descriptor;
-        }
-        switch (code) {
         case LITERAL:
             ++progress;
             actions.literal(program_.data() + s.literalOffset,
