@@ -11,7 +11,7 @@ namespace peltovar {
 
 // The common part of the statement objects: made when a statement begins and
 // gone when it ends. They keep no storage of their own; what outlives a
-// statement (records, decoded formats) is the engine's and lent to them.
+// statement (the records, the free-format reader) is the engine's and lent to them.
 class Statement {
 public:
     StatementKind kind() const { return kind_; }

@@ -1,4 +1,4 @@
-// The program's built-in formats, compiled and decoded when the program is built.
+// The program's built-in formats, compiled when the program is built.
 //
 // The texts are in the format notation; box-drawing characters are code page
 // 437 bytes (\xCD is the double rule, \xC4 the single rule, \xB3 the vertical

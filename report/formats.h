@@ -67,9 +67,9 @@ enum class BuiltInFormat : std::uint8_t {
 
 inline constexpr std::size_t BUILT_IN_FORMAT_COUNT = static_cast<std::size_t>(BuiltInFormat::COUNT);
 
-// The compiled program of a built-in format, with its steps: compiled and
-// decoded when the program is built (a text that does not compile cleanly is
-// a build error), in constant storage.
+// The compiled program of a built-in format: compiled when the program is
+// built (a text that does not compile cleanly is a build error), in constant
+// storage.
 FormatProgram builtInFormat(BuiltInFormat which);
 
 // The compact row format for n = 2 to 5 columns (a count outside that range
