@@ -67,7 +67,8 @@ constexpr ConstantFormats<COUNT, BYTES> compileConstantFormats(
 // The formats of `roomy` in storage of the size they take: BYTES is roomy's
 // last byteStart.
 template <std::size_t BYTES, std::size_t COUNT, std::size_t ROOMY_BYTES>
-constexpr ConstantFormats<COUNT, BYTES> constantFormats(const ConstantFormats<COUNT, ROOMY_BYTES>& roomy) {
+constexpr ConstantFormats<COUNT, BYTES> constantFormats(
+    const ConstantFormats<COUNT, ROOMY_BYTES>& roomy) {
     static_assert(BYTES <= ROOMY_BYTES, "cut to the size in use");
     ConstantFormats<COUNT, BYTES> set;
     for (std::size_t i = 0; i < BYTES; ++i) set.bytes[i] = roomy.bytes[i];

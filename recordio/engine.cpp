@@ -1,4 +1,4 @@
-// The engine: its construction, its entries with the end of a run that a run-time error ends, OPEN, the begins of the statements.
+// The engine: its entries, the end of a run a run-time error ends, OPEN, the begins of the statements.
 #include <algorithm>
 #include <type_traits>
 #include <utility>
