@@ -200,7 +200,10 @@ private:
     const DataDescriptor* hand(const FormatInstruction& ins) {
         slot_ ^= 1;
         Handed& h = handed_[slot_];
-        h.descriptor = ins.descriptor;
+        h.descriptor.code = ins.descriptor.code;
+        h.descriptor.w = ins.descriptor.w;
+        h.descriptor.d = ins.descriptor.d;
+        h.descriptor.e = ins.descriptor.e;
         h.at = ins.offset;
         h.next = ins.next;
         h.repeat = ins.repeat;
