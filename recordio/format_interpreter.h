@@ -289,9 +289,11 @@ FormatInterpreter::Stop FormatInterpreter::scan(Actions& actions, bool finalScan
     };
     for (;;) {
         const std::size_t at = pc;
-        const FormatInstruction s = decodeInstruction(program_, at);
-        pc = s.next;
-        switch (s.code) {
+        // Dispatched on the code, each case decoding the instruction with
+        // its code known.
+        const std::uint8_t byte = instructionByte(program_, at);
+        FormatInstruction s;
+        switch (byte & OPCODE_MASK) {
         case EDIT_A:
         case EDIT_L:
         case EDIT_I:
@@ -300,21 +302,32 @@ FormatInterpreter::Stop FormatInterpreter::scan(Actions& actions, bool finalScan
         case EDIT_F:
         case EDIT_G:
         case EDIT_Z:
+            s = decodeInstruction(program_, at, byte);
             if (finalScan) return stop(at, Stop::descriptor);
             progress_ = progress + 1;
             hand(s);
             return Stop::descriptor;
         case LITERAL:
+            s = decodeInstruction(program_, at, byte);
+            pc = s.next;
             ++progress;
             actions.literal(program_.data() + s.literalOffset,
                             static_cast<std::int32_t>(s.literalLength));
             break;
-        case SCALE: scale_ = s.repeat; break;
+        case SCALE:
+            s = decodeInstruction(program_, at, byte);
+            pc = s.next;
+            scale_ = s.repeat;
+            break;
         case GROUP_OPEN:
+            s = decodeInstruction(program_, at, byte);
+            pc = s.next;
             if (depth_ >= MAX_GROUP_DEPTH + 1) actions.formatError(ERR_FORMAT_NESTING);
             groups_[depth_++] = GroupEntry{pc, s.repeat, progress, actions.tabPosition()};
             break;
         case GROUP_CLOSE:
+            s = decodeInstruction(program_, at, byte);
+            pc = s.next;
             if (depth_ > 0) {
                 GroupEntry& g = groups_[depth_ - 1];
                 if (g.passes > 1 && g.progressMark == progress) {
@@ -342,23 +355,59 @@ FormatInterpreter::Stop FormatInterpreter::scan(Actions& actions, bool finalScan
             }
             break;
         case SLASH:
+            s = decodeInstruction(program_, at, byte);
+            pc = s.next;
             ++progress;
             actions.newRecord();
             break;
         case COLON:
+            s = decodeInstruction(program_, at, byte);
+            pc = s.next;
             if (finalScan) return stop(pc, Stop::colon);
             break;
-        case SIGN_PLUS: plusSigns_ = true; break;
-        case SIGN_DEFAULT: plusSigns_ = false; break;
-        case BLANK_NULL: blankZero_ = false; break;
-        case BLANK_ZERO: blankZero_ = true; break;
+        case SIGN_PLUS:
+            s = decodeInstruction(program_, at, byte);
+            pc = s.next;
+            plusSigns_ = true;
+            break;
+        case SIGN_DEFAULT:
+            s = decodeInstruction(program_, at, byte);
+            pc = s.next;
+            plusSigns_ = false;
+            break;
+        case BLANK_NULL:
+            s = decodeInstruction(program_, at, byte);
+            pc = s.next;
+            blankZero_ = false;
+            break;
+        case BLANK_ZERO:
+            s = decodeInstruction(program_, at, byte);
+            pc = s.next;
+            blankZero_ = true;
+            break;
         case NO_ADVANCE:
+            s = decodeInstruction(program_, at, byte);
+            pc = s.next;
             if (finalScan) noAdvanceSeen = true;
             break;
-        case TAB_TO: actions.tabTo(s.descriptor.w); break;
-        case TAB_LEFT: actions.tabLeft(s.descriptor.w); break;
-        case TAB_RIGHT: actions.tabRight(s.descriptor.w); break;
+        case TAB_TO:
+            s = decodeInstruction(program_, at, byte);
+            pc = s.next;
+            actions.tabTo(s.descriptor.w);
+            break;
+        case TAB_LEFT:
+            s = decodeInstruction(program_, at, byte);
+            pc = s.next;
+            actions.tabLeft(s.descriptor.w);
+            break;
+        case TAB_RIGHT:
+            s = decodeInstruction(program_, at, byte);
+            pc = s.next;
+            actions.tabRight(s.descriptor.w);
+            break;
         case FORMAT_END:
+            s = decodeInstruction(program_, at, byte);
+            pc = s.next;
             // The end stays where it is until reverted.
             if (finalScan || !s.reverts) return stop(at, Stop::end);
             // Subtle: a second reversion within one hand-out means the reverted
@@ -370,6 +419,8 @@ FormatInterpreter::Stop FormatInterpreter::scan(Actions& actions, bool finalScan
             pc = s.reversionOffset;
             break;
         case FORMAT_ERROR:
+            s = decodeInstruction(program_, at, byte);
+            pc = s.next;
             if (const int number = FORMAT_MARK_BASE + static_cast<int>(s.word);
                 number >= ERR_FORMAT_INTEGER_EXPECTED && number <= ERR_FORMAT_992)
                 actions.formatError(number);

@@ -120,21 +120,29 @@ struct FormatInstruction {
     return value;
 }
 
-// Decodes the instruction at `offset`. A program that is cut short (the
-// offset at its end, or operands, text or word running past it), that holds a
-// code outside the byte code, or whose reversion point lies before its start
-// is a broken invariant: every program comes from the compiler.
-[[gnu::always_inline]] constexpr FormatInstruction
-decodeInstruction(std::span<const std::uint8_t> bytes, std::size_t offset) {
+// The instruction byte at `offset`, the first part of decoding an
+// instruction. A program that is cut short (the offset at its end) or that
+// holds a code outside the byte code is a broken invariant: every program
+// comes from the compiler.
+[[gnu::always_inline]] constexpr std::uint8_t instructionByte(std::span<const std::uint8_t> bytes,
+                                                              std::size_t offset) {
     PELTOVAR_ASSERT(offset < bytes.size(),
                     "a format program ends with FORMAT_END or an error mark");
+    const std::uint8_t byte = bytes[offset];
+    PELTOVAR_ASSERT(isInstructionCode(byte & OPCODE_MASK),
+                    "a format program holds only codes of the byte code");
+    return byte;
+}
+
+// The rest: decodes the instruction at `offset`, whose byte instructionByte
+// gave. Operands, text or a word running past the program's end, and a
+// reversion point before its start, are broken invariants too.
+[[gnu::always_inline]] constexpr FormatInstruction
+decodeInstruction(std::span<const std::uint8_t> bytes, std::size_t offset, std::uint8_t byte) {
     FormatInstruction ins;
     ins.offset = offset;
-    std::size_t at = offset;
-    const std::uint8_t byte = bytes[at++];
+    std::size_t at = offset + 1;
     ins.code = byte & OPCODE_MASK;
-    PELTOVAR_ASSERT(isInstructionCode(ins.code),
-                    "a format program holds only codes of the byte code");
     ins.hasRepeat = (byte & REPEAT_FLAG) != 0;
     if (ins.hasRepeat) ins.repeat = decodeOperand(bytes, at);
     ins.operandCount = byte >> OPERAND_COUNT_SHIFT;
@@ -167,6 +175,12 @@ decodeInstruction(std::span<const std::uint8_t> bytes, std::size_t offset) {
     }
     ins.next = at;
     return ins;
+}
+
+// Decodes the instruction at `offset`: both parts above.
+[[gnu::always_inline]] constexpr FormatInstruction
+decodeInstruction(std::span<const std::uint8_t> bytes, std::size_t offset) {
+    return decodeInstruction(bytes, offset, instructionByte(bytes, offset));
 }
 
 // Every instruction of a program from its first byte to its last, in order.
