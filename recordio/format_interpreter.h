@@ -94,29 +94,35 @@ public:
     template <class Actions>
     [[gnu::always_inline]] const DataDescriptor* next(Actions& actions) {
         if (--passesLeft_ > 0) return inHand_;
-        if (codeAt(pc_) == GROUP_CLOSE && depth_ > 0) {
+        std::size_t at = pc_;
+        std::uint8_t byte = instructionByte(program_, at);
+        if ((byte & OPCODE_MASK) == GROUP_CLOSE && depth_ > 0) {
             // The end of a group's pass that moved the statement on: the next
             // pass, or the instruction after the group.
             GroupEntry& g = groups_[depth_ - 1];
             if (g.progressMark != progress_ || g.passes <= 1) {
-                std::size_t pc = decodeInstruction(program_, pc_).next;
-                endPass(g, progress_, actions, pc);
-                pc_ = pc;
+                at = decodeInstruction(program_, at, byte).next;
+                endPass(g, progress_, actions, at);
+                pc_ = at;
+                byte = instructionByte(program_, at);
             }
         }
-        FormatInstruction ins = decodeInstruction(program_, pc_);
-        if (ins.code == LITERAL && isDataDescriptor(codeAt(ins.next))) {
-            // Literal text and then a descriptor, as most formats begin: the
-            // text is placed here, as the scan places it.
-            ++progress_;
-            actions.literal(program_.data() + ins.literalOffset,
-                            static_cast<std::int32_t>(ins.literalLength));
-            ins = decodeInstruction(program_, ins.next);
+        if ((byte & OPCODE_MASK) == LITERAL) {
+            const FormatInstruction text = decodeInstruction(program_, at, byte);
+            if (isDataDescriptor(codeAt(text.next))) {
+                // Literal text and then a descriptor, as most formats begin:
+                // the text is placed here, as the scan places it.
+                ++progress_;
+                actions.literal(program_.data() + text.literalOffset,
+                                static_cast<std::int32_t>(text.literalLength));
+                at = text.next;
+                byte = program_[at];
+            }
         }
-        if (isDataDescriptor(ins.code)) {
+        if (isDataDescriptor(byte & OPCODE_MASK)) {
             // The usual case: the next instruction is a descriptor.
             ++progress_;
-            return hand(ins);
+            return hand(decodeInstruction(program_, at, byte));
         }
         bool noAdvance = false;
         return scan(actions, false, noAdvance) == Stop::descriptor ? inHand_ : nullptr;
