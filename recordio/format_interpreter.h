@@ -96,27 +96,29 @@ public:
         if (--passesLeft_ > 0) return inHand_;
         std::size_t at = pc_;
         std::uint8_t byte = instructionByte(program_, at);
-        if ((byte & OPCODE_MASK) == GROUP_CLOSE && depth_ > 0) {
-            // The end of a group's pass that moved the statement on: the next
-            // pass, or the instruction after the group.
-            GroupEntry& g = groups_[depth_ - 1];
-            if (g.progressMark != progress_ || g.passes <= 1) {
-                at = decodeInstruction(program_, at, byte).next;
-                endPass(g, progress_, actions, at);
-                pc_ = at;
-                byte = instructionByte(program_, at);
+        if (!isDataDescriptor(byte & OPCODE_MASK)) {
+            if ((byte & OPCODE_MASK) == GROUP_CLOSE && depth_ > 0) {
+                // The end of a group's pass that moved the statement on: the
+                // next pass, or the instruction after the group.
+                GroupEntry& g = groups_[depth_ - 1];
+                if (g.progressMark != progress_ || g.passes <= 1) {
+                    at = decodeInstruction(program_, at, byte).next;
+                    endPass(g, progress_, actions, at);
+                    pc_ = at;
+                    byte = instructionByte(program_, at);
+                }
             }
-        }
-        if ((byte & OPCODE_MASK) == LITERAL) {
-            const FormatInstruction text = decodeInstruction(program_, at, byte);
-            if (isDataDescriptor(codeAt(text.next))) {
-                // Literal text and then a descriptor, as most formats begin:
-                // the text is placed here, as the scan places it.
-                ++progress_;
-                actions.literal(program_.data() + text.literalOffset,
-                                static_cast<std::int32_t>(text.literalLength));
-                at = text.next;
-                byte = program_[at];
+            if ((byte & OPCODE_MASK) == LITERAL) {
+                const FormatInstruction text = decodeInstruction(program_, at, byte);
+                if (isDataDescriptor(codeAt(text.next))) {
+                    // Literal text and then a descriptor, as most formats
+                    // begin: the text is placed here, as the scan places it.
+                    ++progress_;
+                    actions.literal(program_.data() + text.literalOffset,
+                                    static_cast<std::int32_t>(text.literalLength));
+                    at = text.next;
+                    byte = program_[at];
+                }
             }
         }
         if (isDataDescriptor(byte & OPCODE_MASK)) {
