@@ -164,10 +164,9 @@ public:
         if (codeAt(pc_) != GROUP_CLOSE) return 0;
         // The two handed out last, in the order of the group's first two
         // instructions, each without a repeat, the group's close after them.
-        const int second = slot_;
-        const int first = slot_ ^ 1;
-        const Handed& a = handed_[first];
-        const Handed& b = handed_[second];
+        const bool inFirst = inHand_ == &handed_[0].descriptor;
+        const Handed& a = handed_[inFirst ? 1 : 0];
+        const Handed& b = handed_[inFirst ? 0 : 1];
         if (handed[0] != &a.descriptor || handed[1] != &b.descriptor || a.at != g.restart ||
             a.next != b.at || b.next != pc_ || a.repeat != 1 || b.repeat != 1)
             return 0;
@@ -206,8 +205,7 @@ private:
     // Hands out the descriptor `ins`, in the slot the one before it is not
     // in, and goes on after it.
     const DataDescriptor* hand(const FormatInstruction& ins) {
-        slot_ ^= 1;
-        Handed& h = handed_[slot_];
+        Handed& h = inHand_ == &handed_[0].descriptor ? handed_[1] : handed_[0];
         h.descriptor.code = ins.descriptor.code;
         h.descriptor.w = ins.descriptor.w;
         h.descriptor.d = ins.descriptor.d;
@@ -249,9 +247,8 @@ private:
     std::span<const std::uint8_t> program_;
     // The offset of the next instruction.
     std::size_t pc_;
-    // The last two descriptors handed out, slot_ the last one's slot, with
-    // where their instructions lie and their repeat fields; inHand_ points
-    // to one of them.
+    // The last two descriptors handed out, with where their instructions
+    // lie and their repeat fields; inHand_ points to the last one.
     struct Handed {
         DataDescriptor descriptor;
         std::size_t at = 0;
@@ -259,7 +256,6 @@ private:
         std::int32_t repeat = 0;
     };
     Handed handed_[2];
-    int slot_ = 0;
     const DataDescriptor* inHand_;
     std::int64_t passesLeft_;
     struct GroupEntry {
