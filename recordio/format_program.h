@@ -157,8 +157,9 @@ decodeInstruction(std::span<const std::uint8_t> bytes, std::size_t offset, std::
     }
     ins.descriptor = DataDescriptor{ins.code, w, d, e};
     if (ins.code == LITERAL) [[unlikely]] {
-        PELTOVAR_ASSERT(ins.hasRepeat && ins.repeat >= 0 &&
-                            static_cast<std::size_t>(ins.repeat) <= bytes.size() - at,
+        // A length below 0 is, as a size, far beyond any program's end.
+        PELTOVAR_ASSERT(ins.hasRepeat && static_cast<std::size_t>(static_cast<std::int64_t>(
+                                             ins.repeat)) <= bytes.size() - at,
                         "a literal's text lies inside its format program");
         ins.literalOffset = at;
         ins.literalLength = static_cast<std::size_t>(ins.repeat);

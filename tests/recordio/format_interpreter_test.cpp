@@ -256,6 +256,9 @@ TEST(FormatInterpreter, ProgramsWrittenByHand) {
         {{0x88, 0x05}, "a format program's operands lie inside it"},
         {{0x48, 0x7F, 0x03, 0x00}, "a format program's operands lie inside it"},
         {{0x22, 0x05, 0x41, 0x42}, "a literal's text lies inside its format program"},
+        // A literal's length below 0, and a literal without one.
+        {{0x22, 0xFB, 0x41, 0x1E, 0x00, 0x00}, "a literal's text lies inside its format program"},
+        {{0x02, 0x41, 0x1E, 0x00, 0x00}, "a literal's text lies inside its format program"},
         {{0x48, 0x03, 0x1E, 0x00}, "a format program's last word lies inside it"},
         {{0x48, 0x03, 0x1E, 0x04, 0x00}, "a format's reversion point lies inside its program"},
     };
