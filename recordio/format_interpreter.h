@@ -164,11 +164,14 @@ public:
         if (codeAt(pc_) != GROUP_CLOSE) return 0;
         // The two handed out last, in the order of the group's first two
         // instructions, each without a repeat, the group's close after them.
+        // The last, b, was handed out by the last call (which would have given
+        // a again for a further pass of a), so that the position lies just
+        // after it and its passes left are its repeat.
         const bool inFirst = inHand_ == &handed_[0].descriptor;
         const Handed& a = handed_[inFirst ? 1 : 0];
         const Handed& b = handed_[inFirst ? 0 : 1];
         if (handed[0] != &a.descriptor || handed[1] != &b.descriptor || a.at != g.restart ||
-            a.next != b.at || b.next != pc_ || a.repeat != 1 || b.repeat != 1)
+            a.next != b.at || a.repeat != 1)
             return 0;
         const std::int64_t taken = std::min(count, g.passes - 1);
         if (taken <= 0) return 0;
