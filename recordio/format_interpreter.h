@@ -286,9 +286,10 @@ FormatInterpreter::Stop FormatInterpreter::scan(Actions& actions, bool finalScan
                                                 bool& noAdvanceSeen) {
     int reversions = 0;
     // The position and the counters are kept here during the scan and stored
-    // when it stops.
+    // when it stops; the program, which no action changes, is kept here too.
     std::size_t pc = pc_;
     std::uint64_t progress = progress_;
+    const std::span<const std::uint8_t> program = program_;
     auto stop = [&](std::size_t at, Stop how) {
         pc_ = at;
         progress_ = progress;
@@ -298,7 +299,7 @@ FormatInterpreter::Stop FormatInterpreter::scan(Actions& actions, bool finalScan
         const std::size_t at = pc;
         // Dispatched on the code, each case decoding the instruction with
         // its code known.
-        const std::uint8_t byte = instructionByte(program_, at);
+        const std::uint8_t byte = instructionByte(program, at);
         FormatInstruction s;
         switch (byte & OPCODE_MASK) {
         case EDIT_A:
@@ -309,31 +310,31 @@ FormatInterpreter::Stop FormatInterpreter::scan(Actions& actions, bool finalScan
         case EDIT_F:
         case EDIT_G:
         case EDIT_Z:
-            s = decodeInstruction(program_, at, byte);
+            s = decodeInstruction(program, at, byte);
             if (finalScan) return stop(at, Stop::descriptor);
             progress_ = progress + 1;
             hand(s);
             return Stop::descriptor;
         case LITERAL:
-            s = decodeInstruction(program_, at, byte);
+            s = decodeInstruction(program, at, byte);
             pc = s.next;
             ++progress;
-            actions.literal(program_.data() + s.literalOffset,
+            actions.literal(program.data() + s.literalOffset,
                             static_cast<std::int32_t>(s.literalLength));
             break;
         case SCALE:
-            s = decodeInstruction(program_, at, byte);
+            s = decodeInstruction(program, at, byte);
             pc = s.next;
             scale_ = s.repeat;
             break;
         case GROUP_OPEN:
-            s = decodeInstruction(program_, at, byte);
+            s = decodeInstruction(program, at, byte);
             pc = s.next;
             if (depth_ >= MAX_GROUP_DEPTH + 1) actions.formatError(ERR_FORMAT_NESTING);
             groups_[depth_++] = GroupEntry{pc, s.repeat, progress, actions.tabPosition()};
             break;
         case GROUP_CLOSE:
-            s = decodeInstruction(program_, at, byte);
+            s = decodeInstruction(program, at, byte);
             pc = s.next;
             if (depth_ > 0) {
                 GroupEntry& g = groups_[depth_ - 1];
@@ -362,58 +363,58 @@ FormatInterpreter::Stop FormatInterpreter::scan(Actions& actions, bool finalScan
             }
             break;
         case SLASH:
-            s = decodeInstruction(program_, at, byte);
+            s = decodeInstruction(program, at, byte);
             pc = s.next;
             ++progress;
             actions.newRecord();
             break;
         case COLON:
-            s = decodeInstruction(program_, at, byte);
+            s = decodeInstruction(program, at, byte);
             pc = s.next;
             if (finalScan) return stop(pc, Stop::colon);
             break;
         case SIGN_PLUS:
-            s = decodeInstruction(program_, at, byte);
+            s = decodeInstruction(program, at, byte);
             pc = s.next;
             plusSigns_ = true;
             break;
         case SIGN_DEFAULT:
-            s = decodeInstruction(program_, at, byte);
+            s = decodeInstruction(program, at, byte);
             pc = s.next;
             plusSigns_ = false;
             break;
         case BLANK_NULL:
-            s = decodeInstruction(program_, at, byte);
+            s = decodeInstruction(program, at, byte);
             pc = s.next;
             blankZero_ = false;
             break;
         case BLANK_ZERO:
-            s = decodeInstruction(program_, at, byte);
+            s = decodeInstruction(program, at, byte);
             pc = s.next;
             blankZero_ = true;
             break;
         case NO_ADVANCE:
-            s = decodeInstruction(program_, at, byte);
+            s = decodeInstruction(program, at, byte);
             pc = s.next;
             if (finalScan) noAdvanceSeen = true;
             break;
         case TAB_TO:
-            s = decodeInstruction(program_, at, byte);
+            s = decodeInstruction(program, at, byte);
             pc = s.next;
             actions.tabTo(s.descriptor.w);
             break;
         case TAB_LEFT:
-            s = decodeInstruction(program_, at, byte);
+            s = decodeInstruction(program, at, byte);
             pc = s.next;
             actions.tabLeft(s.descriptor.w);
             break;
         case TAB_RIGHT:
-            s = decodeInstruction(program_, at, byte);
+            s = decodeInstruction(program, at, byte);
             pc = s.next;
             actions.tabRight(s.descriptor.w);
             break;
         case FORMAT_END:
-            s = decodeInstruction(program_, at, byte);
+            s = decodeInstruction(program, at, byte);
             pc = s.next;
             // The end stays where it is until reverted.
             if (finalScan || !s.reverts) return stop(at, Stop::end);
@@ -426,14 +427,14 @@ FormatInterpreter::Stop FormatInterpreter::scan(Actions& actions, bool finalScan
             pc = s.reversionOffset;
             break;
         case FORMAT_ERROR:
-            s = decodeInstruction(program_, at, byte);
+            s = decodeInstruction(program, at, byte);
             pc = s.next;
             if (const int number = FORMAT_MARK_BASE + static_cast<int>(s.word);
                 number >= ERR_FORMAT_INTEGER_EXPECTED && number <= ERR_FORMAT_992)
                 actions.formatError(number);
             // The compiler's error mark ends its program; only a word that
             // is no error number (and is skipped) leads past it, to the end.
-            if (pc == program_.size()) return stop(at, Stop::end);
+            if (pc == program.size()) return stop(at, Stop::end);
             break;
         default: break;
         }
