@@ -94,37 +94,38 @@ public:
     template <class Actions>
     [[gnu::always_inline]] const DataDescriptor* next(Actions& actions) {
         if (--passesLeft_ > 0) return inHand_;
+        const std::span<const std::uint8_t> program = program_;
         std::size_t at = pc_;
-        std::uint8_t byte = instructionByte(program_, at);
+        std::uint8_t byte = instructionByte(program, at);
         if (!isDataDescriptor(byte & OPCODE_MASK)) {
             if ((byte & OPCODE_MASK) == GROUP_CLOSE && depth_ > 0) {
                 // The end of a group's pass that moved the statement on: the
                 // next pass, or the instruction after the group.
                 GroupEntry& g = groups_[depth_ - 1];
                 if (g.progressMark != progress_ || g.passes <= 1) {
-                    at = decodeInstruction(program_, at, byte).next;
+                    at = decodeInstruction(program, at, byte).next;
                     endPass(g, progress_, actions, at);
                     pc_ = at;
-                    byte = instructionByte(program_, at);
+                    byte = instructionByte(program, at);
                 }
             }
             if ((byte & OPCODE_MASK) == LITERAL) {
-                const FormatInstruction text = decodeInstruction(program_, at, byte);
+                const FormatInstruction text = decodeInstruction(program, at, byte);
                 if (isDataDescriptor(codeAt(text.next))) {
                     // Literal text and then a descriptor, as most formats
                     // begin: the text is placed here, as the scan places it.
                     ++progress_;
-                    actions.literal(program_.data() + text.literalOffset,
+                    actions.literal(program.data() + text.literalOffset,
                                     static_cast<std::int32_t>(text.literalLength));
                     at = text.next;
-                    byte = program_[at];
+                    byte = program[at];
                 }
             }
         }
         if (isDataDescriptor(byte & OPCODE_MASK)) {
             // The usual case: the next instruction is a descriptor.
             ++progress_;
-            return hand(decodeInstruction(program_, at, byte));
+            return hand(decodeInstruction(program, at, byte));
         }
         bool noAdvance = false;
         return scan(actions, false, noAdvance) == Stop::descriptor ? inHand_ : nullptr;
