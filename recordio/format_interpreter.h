@@ -111,14 +111,16 @@ public:
             }
             if ((byte & OPCODE_MASK) == LITERAL) {
                 const FormatInstruction text = decodeInstruction(program, at, byte);
-                if (isDataDescriptor(codeAt(text.next))) {
+                // The byte after the text (0, no code, past the end).
+                const std::uint8_t following = text.next < program.size() ? program[text.next] : 0;
+                if (isDataDescriptor(following & OPCODE_MASK)) {
                     // Literal text and then a descriptor, as most formats
                     // begin: the text is placed here, as the scan places it.
                     ++progress_;
                     actions.literal(program.data() + text.literalOffset,
                                     static_cast<std::int32_t>(text.literalLength));
                     at = text.next;
-                    byte = program[at];
+                    byte = following;
                 }
             }
         }
