@@ -253,6 +253,8 @@ TEST(FormatInterpreter, ProgramsWrittenByHand) {
     } broken[] = {
         {{0x48, 0x03}, "a format program ends with FORMAT_END or an error mark"},
         {{}, "a format program ends with FORMAT_END or an error mark"},
+        // Literal text as the program's last bytes.
+        {{0x22, 0x01, 0x41}, "a format program ends with FORMAT_END or an error mark"},
         {{0x88, 0x05}, "a format program's operands lie inside it"},
         {{0x48, 0x7F, 0x03, 0x00}, "a format program's operands lie inside it"},
         {{0x22, 0x05, 0x41, 0x42}, "a literal's text lies inside its format program"},
