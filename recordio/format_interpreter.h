@@ -170,11 +170,11 @@ public:
         // The last, b, was handed out by the last call (which would have given
         // a again for a further pass of a), so that the position lies just
         // after it and its passes left are its repeat.
+        if (handed[1] != inHand_) return 0;
         const bool inFirst = inHand_ == &handed_[0].descriptor;
-        const Handed& a = handed_[inFirst ? 1 : 0];
-        const Handed& b = handed_[inFirst ? 0 : 1];
-        if (handed[0] != &a.descriptor || handed[1] != &b.descriptor || a.at != g.restart ||
-            a.next != b.at || a.repeat != 1)
+        const Handed& a = inFirst ? handed_[1] : handed_[0];
+        const Handed& b = inFirst ? handed_[0] : handed_[1];
+        if (handed[0] != &a.descriptor || a.at != g.restart || a.next != b.at || a.repeat != 1)
             return 0;
         const std::int64_t taken = std::min(count, g.passes - 1);
         if (taken <= 0) return 0;
