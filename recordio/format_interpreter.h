@@ -255,11 +255,12 @@ private:
     std::size_t pc_;
     // The last two descriptors handed out, with where their instructions
     // lie and their repeat fields; inHand_ points to the last one.
+    // (Each hand-out writes its slot whole before anything reads it.)
     struct Handed {
         DataDescriptor descriptor;
-        std::size_t at = 0;
-        std::size_t next = 0;
-        std::int32_t repeat = 0;
+        std::size_t at;
+        std::size_t next;
+        std::int32_t repeat;
     };
     Handed handed_[2];
     const DataDescriptor* inHand_;
