@@ -93,7 +93,10 @@ public:
     // given: a statement passes itself, so that its actions are direct calls.
     template <class Actions>
     [[gnu::always_inline]] const DataDescriptor* next(Actions& actions) {
-        if (--passesLeft_ > 0) return inHand_;
+        if (passesLeft_ > 1) {
+            --passesLeft_;
+            return inHand_;
+        }
         const std::span<const std::uint8_t> program = program_;
         std::size_t at = pc_;
         std::uint8_t byte = instructionByte(program, at);
