@@ -137,12 +137,14 @@ template <std::size_t WIDTH>
 [[gnu::noinline]] void FormattedWrite::transfer(const ItemDescriptor* items, std::int32_t count) {
     ElementType type[WIDTH];
     std::int32_t size[WIDTH];
-    const char* first[WIDTH];
+    // Each item's first element (for one item, its element i, advanced as i
+    // goes on).
+    const char* at[WIDTH];
     std::int64_t step[WIDTH];
     for (std::size_t k = 0; k < WIDTH; ++k) {
         type[k] = items[k].type;
         size[k] = items[k].elementSize;
-        first[k] = static_cast<const char*>(items[k].address);
+        at[k] = static_cast<const char*>(items[k].address);
         step[k] = items[k].step();
     }
     const DataDescriptor* d[WIDTH];
@@ -151,24 +153,24 @@ template <std::size_t WIDTH>
             // The descriptor for element i, and the further passes of its
             // repeat count edited as one run.
             d[0] = interpreter_.next(*this);
-            const char* const element = first[0] + i * step[0];
-            edit(d[0], type[0], size[0], element, step[0], 1);
+            edit(d[0], type[0], size[0], at[0], step[0], 1);
             const std::int64_t rest = interpreter_.takeRepeats(count - i - 1, 1, d);
             if (rest > 0) [[unlikely]]
-                edit(d[0], type[0], size[0], element + step[0], step[0], rest);
+                edit(d[0], type[0], size[0], at[0] + step[0], step[0], rest);
             i += 1 + rest;
+            at[0] += (1 + rest) * step[0];
         } else {
             // A descriptor for each item's element i, each element edited
             // before the next hand-out (which may place text).
             for (std::size_t k = 0; k < WIDTH; ++k) {
                 d[k] = interpreter_.next(*this);
-                edit(d[k], type[k], size[k], first[k] + i * step[k], step[k], 1);
+                edit(d[k], type[k], size[k], at[k] + i * step[k], step[k], 1);
             }
             // The passes that repeat the same descriptors, at once.
             const std::int64_t last = i + 1 + interpreter_.takeRepeats(count - i - 1, WIDTH, d);
             for (++i; i < last; ++i) {
                 for (std::size_t k = 0; k < WIDTH; ++k)
-                    edit(d[k], type[k], size[k], first[k] + i * step[k], step[k], 1);
+                    edit(d[k], type[k], size[k], at[k] + i * step[k], step[k], 1);
             }
         }
     }

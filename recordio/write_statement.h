@@ -90,6 +90,16 @@ protected:
             std::memcpy(to, from, static_cast<std::size_t>(size));
         }
     }
+    // A field that does not fit: `size` asterisks, the narrow fields of a
+    // format (up to 16 columns) copied from a row of them.
+    [[gnu::noinline]] static void placeAsterisks(char* to, std::int64_t size) {
+        static constexpr char ASTERISKS[] = "****************";
+        if (size > 0 && size <= 16) {
+            copyBytes(to, ASTERISKS, size);
+        } else if (size > 16) {
+            std::memset(to, '*', static_cast<std::size_t>(size));
+        }
+    }
     void placeBlanks(std::int64_t count) {
         if (count > 0) recordNext_ += count;
     }
@@ -109,7 +119,7 @@ protected:
         std::int64_t size = field.length;
         if (field.asterisks()) [[unlikely]] {
             size = w > 0 ? w : 0;
-            std::memset(record_ + recordNext_, '*', static_cast<std::size_t>(size));
+            placeAsterisks(record_ + recordNext_, size);
         } else {
             recordNext_ += field.leadingBlanks;
             // Copied a character at a time: such texts are short (a flag,

@@ -304,6 +304,15 @@ TEST(RecordOutput, TabsAndPositionedWriting) {
         {"(A, T1, E10.3)", {"abcdefghijkl", 1234.5}, "[ab.123E+04kl]"},
         {"(A, T1, G10.3)", {"abcdefghijkl", 5.0}, "[ab5.00    kl]"},
         {"(A, T1, I2, F4.1)", {"abcdefgh", std::int32_t{123}, 1e9}, "[******gh]"},
+        // A field that does not fit is its own columns of asterisks, narrow or
+        // wide, and leaves the characters on either side as they are.
+        {"(A, T2, I1)", {"abc", std::int32_t{12}}, "[a*c]"},
+        {"(A, T2, I3)", {"abcde", std::int32_t{1234}}, "[a***e]"},
+        {"(A, T2, I5)", {"abcdefg", std::int32_t{-12345}}, "[a*****g]"},
+        {"(A, T2, F12.2)", {"abcdefghijklmn", 1e12}, "[a************n]"},
+        {"(A, T2, F16.2)", {"abcdefghijklmnopqr", 1e20}, "[a****************r]"},
+        {"(A, T2, F17.2)", {"abcdefghijklmnopqrs", 1e20}, "[a*****************s]"},
+        {"(A, T2, F40.2)", {std::string(42, 'x'), 1e40}, "[x" + std::string(40, '*') + "x]"},
     };
     for (const PositionedCase& c : cases) {
         SCOPED_TRACE(c.format);
