@@ -135,6 +135,16 @@ void FormattedWrite::editByOthers(const DataDescriptor* d, ElementType type, std
 // that the entry's handler of run-time errors leaves its loop as it is.
 template <std::size_t WIDTH>
 [[gnu::noinline]] void FormattedWrite::transfer(const ItemDescriptor* items, std::int32_t count) {
+    if constexpr (WIDTH == 1) {
+        // A single value, as most items of the report are: its descriptor
+        // and its field, with no further passes to take.
+        if (count == 1) {
+            const ItemDescriptor& item = items[0];
+            edit(interpreter_.next(*this), item.type, item.elementSize,
+                 static_cast<const char*>(item.address), 0, 1);
+            return;
+        }
+    }
     ElementType type[WIDTH];
     std::int32_t size[WIDTH];
     // Each item's first element (for one item, its element i, advanced as i

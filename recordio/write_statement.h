@@ -131,8 +131,7 @@ protected:
         if (markLiterals_) [[unlikely]]
             markPlaced(recordNext_, size, false);
         recordNext_ += size;
-        const std::int64_t placedTo = size > 0 ? recordNext_ : 0;
-        recordLength_ = std::max(recordLength_, placedTo);
+        if (size > 0 && recordNext_ > recordLength_) recordLength_ = recordNext_;
     }
     void growRecord(std::int64_t end);
     void markPlaced(std::int64_t at, std::int64_t size, bool fromLiteral);
