@@ -84,8 +84,8 @@ protected:
             std::memcpy(to + size - 4, from + size - 4, 4);
         } else if (size < 4) {
             to[0] = from[0];
-            to[size / 2] = from[size / 2];
             to[size - 1] = from[size - 1];
+            if (size == 3) to[1] = from[1];
         } else {
             std::memcpy(to, from, static_cast<std::size_t>(size));
         }
