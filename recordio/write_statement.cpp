@@ -45,9 +45,10 @@ void RecordWriter::endOutputRecord(bool leftOpen) {
     if (copies_) [[unlikely]]
         copies_->add(record_, marks, size, leftOpen);
     units_.writeRecord(*unit_, record_, size, leftOpen, sendsMarks_ ? marks : nullptr);
-    // Blank again, with the line end a file's record got after it; marks are
-    // set only while literals are marked, and cleared with their record.
-    const std::size_t used = std::min(size + 4, storage_.chars.size());
+    // Blank again, with the line end a file's record got after it (the
+    // storage holds recordRoom_ + 2 characters); marks are set only while
+    // literals are marked, and cleared with their record.
+    const std::size_t used = std::min(size + 4, static_cast<std::size_t>(recordRoom_) + 2);
     std::memset(record_, ' ', used);
     if (marks) [[unlikely]] {
         const std::vector<char>& kept = storage_.marks;
