@@ -72,20 +72,21 @@ protected:
         recordNext_ = end;
         if (end > recordLength_) recordLength_ = end;
     }
-    // size bytes from `from` (elsewhere than the record) to `to`: the short
+    // size bytes (at least one) from `from` (elsewhere than the record) to
+    // `to`: the shortest, the most usual, a byte at a time; the other short
     // texts of a format (up to 16 bytes) by two fixed-size copies that may
-    // overlap, longer ones by memcpy.
+    // overlap; longer ones by memcpy.
     static void copyBytes(char* to, const char* from, std::int64_t size) {
-        if (size >= 8 && size <= 16) {
-            std::memcpy(to, from, 8);
-            std::memcpy(to + size - 8, from + size - 8, 8);
-        } else if (size >= 4 && size < 8) {
-            std::memcpy(to, from, 4);
-            std::memcpy(to + size - 4, from + size - 4, 4);
-        } else if (size < 4) {
+        if (size < 4) {
             to[0] = from[0];
             to[size - 1] = from[size - 1];
             if (size == 3) to[1] = from[1];
+        } else if (size < 8) {
+            std::memcpy(to, from, 4);
+            std::memcpy(to + size - 4, from + size - 4, 4);
+        } else if (size <= 16) {
+            std::memcpy(to, from, 8);
+            std::memcpy(to + size - 8, from + size - 8, 8);
         } else {
             std::memcpy(to, from, static_cast<std::size_t>(size));
         }
