@@ -194,8 +194,9 @@ void FormattedWrite::putInterleaved(const ItemDescriptor& first, const ItemDescr
     const ItemDescriptor both[] = {first, second};
     transfer<2>(both, pairs);
     // The rest of the longer one.
-    ItemDescriptor rest = first.count > second.count ? first : second;
-    if (rest.count <= pairs) return;
+    const ItemDescriptor& longer = first.count > second.count ? first : second;
+    if (longer.count <= pairs) return;
+    ItemDescriptor rest = longer;
     rest.address = static_cast<char*>(rest.address) + pairs * rest.step();
     rest.count -= pairs;
     putItem(rest);
