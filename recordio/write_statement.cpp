@@ -139,7 +139,7 @@ template <std::size_t WIDTH>
     if constexpr (WIDTH == 1) {
         // A single value, as most items of the report are: its descriptor
         // and its field, with no further passes to take.
-        if (count == 1) {
+        if (count == 1) [[likely]] {
             const ItemDescriptor& item = items[0];
             edit(interpreter_.next(*this), item.type, item.elementSize,
                  static_cast<const char*>(item.address), 0, 1);
