@@ -216,7 +216,7 @@ private:
                 });
             return;
         }
-        if (code == EDIT_A && type == ElementType::character) [[likely]] {
+        if (code == EDIT_A && type == ElementType::character) {
             // The item's own characters, after their blanks: never asterisks.
             const std::int32_t w = d->w;
             for (std::int64_t j = 0; j < n; ++j, element += step)
