@@ -205,7 +205,10 @@ EditedField editFixedOfAny(double value, std::int32_t w, std::int32_t d, std::in
     if (static_cast<std::uint32_t>(value) < 10000 && m == 1) [[likely]] {
         // Iw of 0 to 9999, with a sign only under plus signs.
         const auto v = static_cast<std::uint32_t>(value);
-        const int length = editing::digitCount(v | 1) + (plusSigns ? 1 : 0);
+        // Its digits counted by comparisons, fewer steps than the count of
+        // any value takes.
+        const int length = 1 + (v >= 10 ? 1 : 0) + (v >= 100 ? 1 : 0) + (v >= 1000 ? 1 : 0) +
+                           (plusSigns ? 1 : 0);
         if (length > w) [[unlikely]]
             return editing::asteriskField();
         char* start = editing::writeDigitsBefore(end, v);

@@ -303,6 +303,24 @@ TEST(EditInteger, Fields) {
         {INT32_MIN, 10, 1, false, "[**********]"},
         {INT32_MAX, 11, 1, true, "[+2147483647]"},
         {1, 1, 1, false, "[1]"},
+        // Each count of digits, just fitting and one column short.
+        {0, 1, 1, false, "[0]"},
+        {9, 1, 1, false, "[9]"},
+        {10, 1, 1, false, "[*]"},
+        {10, 2, 1, false, "[10]"},
+        {99, 2, 1, false, "[99]"},
+        {100, 2, 1, false, "[**]"},
+        {100, 3, 1, false, "[100]"},
+        {999, 3, 1, false, "[999]"},
+        {999, 3, 1, true, "[***]"},
+        {999, 4, 1, true, "[+999]"},
+        {1000, 4, 1, false, "[1000]"},
+        {9999, 4, 1, false, "[9999]"},
+        {9999, 3, 1, false, "[***]"},
+        {9999, 5, 1, true, "[+9999]"},
+        {10000, 4, 1, false, "[****]"},
+        {10000, 5, 1, false, "[10000]"},
+        {10000, 6, 1, true, "[+10000]"},
     };
     char scratch[FIELD_SCRATCH_SIZE];
     for (const IntegerCase& c : cases) {
