@@ -123,7 +123,7 @@ inline constexpr std::array<std::uint32_t, 10> POWERS_OF_TEN_32 = powersOf<std::
 // Writes the decimal digits of v (at least one: "0" for 0) so that they end
 // at `end`, by pairs from the right, and returns where they start.
 template <typename Unsigned>
-inline char* writeDigitsBefore(char* end, Unsigned v) {
+[[gnu::always_inline]] inline char* writeDigitsBefore(char* end, Unsigned v) {
     while (v >= 100) {
         const Unsigned rest = v / 100;
         end -= 2;
