@@ -161,15 +161,14 @@ template <std::size_t WIDTH>
     const DataDescriptor* d[WIDTH];
     for (std::int64_t i = 0; i < count;) {
         if constexpr (WIDTH == 1) {
-            // The descriptor for element i, and the further passes of its
-            // repeat count edited as one run.
+            // The descriptor for element i and the further passes of its
+            // repeat count taken at once (no text comes between them), the
+            // elements they serve edited as one run.
             d[0] = interpreter_.next(*this);
-            edit(d[0], type[0], size[0], at[0], step[0], 1);
-            const std::int64_t rest = interpreter_.takeRepeats(count - i - 1, 1, d);
-            if (rest > 0) [[unlikely]]
-                edit(d[0], type[0], size[0], at[0] + step[0], step[0], rest);
-            i += 1 + rest;
-            at[0] += (1 + rest) * step[0];
+            const std::int64_t run = 1 + interpreter_.takeRepeats(count - i - 1, 1, d);
+            edit(d[0], type[0], size[0], at[0], step[0], run);
+            i += run;
+            at[0] += run * step[0];
         } else {
             // A descriptor for each item's element i, each element edited
             // before the next hand-out (which may place text).
