@@ -207,8 +207,8 @@ EditedField editFixedOfAny(double value, std::int32_t w, std::int32_t d, std::in
         const auto v = static_cast<std::uint32_t>(value);
         // Its digits counted by comparisons, fewer steps than the count of
         // any value takes.
-        const int length = 1 + (v >= 10 ? 1 : 0) + (v >= 100 ? 1 : 0) + (v >= 1000 ? 1 : 0) +
-                           (plusSigns ? 1 : 0);
+        const int length =
+            1 + (v >= 10 ? 1 : 0) + (v >= 100 ? 1 : 0) + (v >= 1000 ? 1 : 0) + (plusSigns ? 1 : 0);
         if (length > w) [[unlikely]]
             return editing::asteriskField();
         char* start = editing::writeDigitsBefore(end, v);
