@@ -165,14 +165,15 @@ inline EditedField asteriskField() {
     if (room < 10 && (room < 0 || shown >= POWERS_OF_TEN_32[static_cast<std::size_t>(room)]))
         [[unlikely]] return asteriskField();
     switch (d) {
-    case 4:
+    case 4: {
+        const std::uint32_t high = decimals / 100;
+        std::memcpy(end - 4, &DIGIT_PAIRS[std::size_t{high} * 2], 2);
+        std::memcpy(end - 2, &DIGIT_PAIRS[std::size_t{decimals - high * 100} * 2], 2);
+        break;
+    }
     case 3: {
         const std::uint32_t high = decimals / 100;
-        if (d == 4) {
-            std::memcpy(end - 4, &DIGIT_PAIRS[std::size_t{high} * 2], 2);
-        } else {
-            end[-3] = static_cast<char>('0' + high);
-        }
+        end[-3] = static_cast<char>('0' + high);
         std::memcpy(end - 2, &DIGIT_PAIRS[std::size_t{decimals - high * 100} * 2], 2);
         break;
     }
