@@ -123,10 +123,11 @@ protected:
             placeAsterisks(record_ + recordNext_, size);
         } else {
             recordNext_ += field.leadingBlanks;
-            // Copied a character at a time: such texts are short (a flag,
-            // the text of NaN, an answer).
+            // Numbers are edited in place; other texts are copied a
+            // character at a time: they are short (a flag, the text of NaN,
+            // an answer).
             char* const at = record_ + recordNext_;
-            if (field.text != at)
+            if (field.text != at) [[unlikely]]
                 for (std::int64_t c = 0; c < size; ++c) at[c] = field.text[c];
         }
         if (markLiterals_) [[unlikely]]
