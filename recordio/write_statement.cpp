@@ -42,7 +42,7 @@ void RecordWriter::clearRecord() {
 void RecordWriter::endOutputRecord(bool leftOpen) {
     const std::size_t size = static_cast<std::size_t>(recordLength_);
     const char* const marks = markLiterals_ ? storage_.marks.data() : nullptr;
-    if (copies_) [[unlikely]]
+    if (copies_)
         copies_->add(record_, marks, size, leftOpen);
     units_.writeRecord(*unit_, record_, size, leftOpen, sendsMarks_ ? marks : nullptr);
     // Blank again, with the line end a file's record got after it (the
