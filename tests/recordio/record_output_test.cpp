@@ -17,6 +17,7 @@
 
 using namespace peltovar;
 using peltovar::testing::firstDifference;
+using peltovar::testing::repeated;
 using peltovar::testing::STOP_TAIL;
 
 namespace {
@@ -81,6 +82,14 @@ TEST(RecordOutput, CarriageControlOnTheConsole) {
         {"rule character", {{" a"}, {"\xC4\xC4\xC4"}}, "a\r\n\xC4\xC4"},
         {"empty record first", {{""}, {" b"}}, "\r\nb"},
         {"empty record", {{" a"}, {""}, {" c"}}, "a\r\n\r\nc"},
+        {"empty records past the console's collected block",
+         [] {
+             std::vector<ConsoleRecord> records{{" a"}};
+             records.resize(40001);
+             records.push_back({" z"});
+             return records;
+         }(),
+         "a" + repeated("\r\n", 40001) + "z"},
         {"left open", {{" Name? ", true}, {" next"}}, "Name?  next"},
         {"left open, then a control character", {{" Name? ", true}, {"0b"}}, "Name? 0b"},
         {"left open, then an empty record", {{" a", true}, {""}}, "a "},
