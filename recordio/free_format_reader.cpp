@@ -81,8 +81,12 @@ std::int32_t FreeFormatReader::scanValues(const ItemDescriptor& item, char* elem
             // TAB, comma, slash or line end within the bytes: these are taken
             // at once, and, while they are integers of an item of 4-byte
             // integers, the elements after this one that begin with one.
-            std::int32_t taken = 0;
+            // Elements of the item still to be reached, and the next of them.
+            std::int32_t left = count;
             char* target = element;
+            // Digits that give a 4-byte integer its value as they are looked
+            // through: up to nine (none for an element of another kind).
+            const std::size_t wordDigits = wordIntegers ? 9 : 0;
             // The next value begins here, after the separator of the one before.
             const char* next = p;
             for (;;) {
@@ -99,38 +103,39 @@ std::int32_t FreeFormatReader::scanValues(const ItemDescriptor& item, char* elem
                 // the magnitude of a longer run is not used.
                 std::uint32_t magnitude = 0;
                 for (; q < end; ++q) {
-                    const auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(*q) - '0');
+                    const auto digit =
+                        static_cast<std::uint32_t>(static_cast<unsigned char>(*q) - '0');
                     if (digit > 9U) break;
                     magnitude = magnitude * 10U + digit;
                 }
                 const char ender = q < end ? PLAIN_VALUE_END[static_cast<unsigned char>(*q)] : '\0';
-                const std::ptrdiff_t length = q - start;
-                if (ender == '\0' || length == 0 || length > VALUE_TEXT_SIZE) {
-                    if (taken == 0) {
-                        // Scanned character by character, after the blanks before it.
-                        p = start;
-                        break;
-                    }
-                    // Left for the next element, from the separator before it.
-                    separator_ = PLAIN_VALUE_END[static_cast<unsigned char>(next[-1])];
-                    source_->takeBuffered(static_cast<std::size_t>(next - begin));
-                    ahead_ = std::string_view(next, static_cast<std::size_t>(end - next));
-                    return taken;
-                }
                 const bool lineEnd = ender == '\n';
-                const auto digitCount = static_cast<std::size_t>(q - digits);
-                // A 4-byte integer of up to nine digits fits: nothing is left that could fail.
-                const bool stored = wordIntegers && digitCount - 1 < 9;
+                // A 4-byte integer that fits: nothing is left that could fail.
+                const bool stored =
+                    ender != '\0' && static_cast<std::size_t>(q - digits) - 1 < wordDigits;
                 if (stored) {
                     const auto value = static_cast<std::int32_t>(magnitude);
                     storeBytes(target, negative ? -value : value);
-                    ++taken;
                     target += stride;
-                    if (!lineEnd && taken < count && ender != '/') {
+                    --left;
+                    if (left > 0 && (ender == ' ' || ender == ',')) {
                         next = q + 1;
                         continue;
                     }
                 } else {
+                    const std::ptrdiff_t length = q - start;
+                    if (ender == '\0' || length == 0 || length > VALUE_TEXT_SIZE) {
+                        if (left == count) {
+                            // Scanned character by character, after the blanks before it.
+                            p = start;
+                            break;
+                        }
+                        // Left for the next element, from the separator before it.
+                        separator_ = PLAIN_VALUE_END[static_cast<unsigned char>(next[-1])];
+                        source_->takeBuffered(static_cast<std::size_t>(next - begin));
+                        ahead_ = std::string_view(next, static_cast<std::size_t>(end - next));
+                        return count - left;
+                    }
                     // Subtle: the text is kept before the rest of the record is
                     // skipped, which may refill the buffer it lies in.
                     source_->markField(start);
@@ -152,9 +157,9 @@ std::int32_t FreeFormatReader::scanValues(const ItemDescriptor& item, char* elem
                     source_->takeBuffered(static_cast<std::size_t>(q + 1 - begin));
                     ahead_ = std::string_view(q + 1, static_cast<std::size_t>(end - q - 1));
                 }
-                if (stored) return taken;
+                if (stored) return count - left;
                 storeValue(item, target);
-                return taken + 1;
+                return count - left + 1;
             }
         }
 
