@@ -163,19 +163,21 @@ std::int32_t FreeFormatReader::scanValues(const ItemDescriptor& item, char* elem
             }
         }
 
+        // The character scan's helpers are inlined where they are used: called,
+        // they would keep the scan's place in memory rather than in registers.
         // Takes the bytes before p (a source without a buffer has taken them).
-        auto take = [&] {
+        auto take = [&]() __attribute__((always_inline)) {
             if (inPlace) source_->takeBuffered(static_cast<std::size_t>(p - begin));
             begin = p;
         };
         // The value ends after the bytes before p.
-        auto finish = [&] {
+        auto finish = [&]() __attribute__((always_inline)) {
             take();
             if (inPlace) ahead_ = std::string_view(p, static_cast<std::size_t>(end - p));
             if (valueLength_ > 0) storeValue(item, element);
         };
         // Appends to the value, its characters taken first when it is too long.
-        auto append = [&](char ch) {
+        auto append = [&](char ch) __attribute__((always_inline)) {
             // A plain value's place is that of its first character.
             if (valueLength_ == 0 && scanState_ == ScanState::plain && inPlace) source_->markField(p - 1);
             if (valueLength_ >= VALUE_TEXT_SIZE) take();
