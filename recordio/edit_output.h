@@ -123,7 +123,7 @@ inline constexpr std::array<std::uint32_t, 10> POWERS_OF_TEN_32 = powersOf<std::
 // Writes the decimal digits of v (at least one: "0" for 0) so that they end
 // at `end`, by pairs from the right, and returns where they start.
 template <typename Unsigned>
-inline char* writeDigitsBefore(char* end, Unsigned v) {
+[[gnu::always_inline]] inline char* writeDigitsBefore(char* end, Unsigned v) {
     while (v >= 100) {
         const Unsigned rest = v / 100;
         end -= 2;
@@ -165,14 +165,15 @@ inline EditedField asteriskField() {
     if (room < 10 && (room < 0 || shown >= POWERS_OF_TEN_32[static_cast<std::size_t>(room)]))
         [[unlikely]] return asteriskField();
     switch (d) {
-    case 4:
+    case 4: {
+        const std::uint32_t high = decimals / 100;
+        std::memcpy(end - 4, &DIGIT_PAIRS[std::size_t{high} * 2], 2);
+        std::memcpy(end - 2, &DIGIT_PAIRS[std::size_t{decimals - high * 100} * 2], 2);
+        break;
+    }
     case 3: {
         const std::uint32_t high = decimals / 100;
-        if (d == 4) {
-            std::memcpy(end - 4, &DIGIT_PAIRS[std::size_t{high} * 2], 2);
-        } else {
-            end[-3] = static_cast<char>('0' + high);
-        }
+        end[-3] = static_cast<char>('0' + high);
         std::memcpy(end - 2, &DIGIT_PAIRS[std::size_t{decimals - high * 100} * 2], 2);
         break;
     }
@@ -205,7 +206,10 @@ EditedField editFixedOfAny(double value, std::int32_t w, std::int32_t d, std::in
     if (static_cast<std::uint32_t>(value) < 10000 && m == 1) [[likely]] {
         // Iw of 0 to 9999, with a sign only under plus signs.
         const auto v = static_cast<std::uint32_t>(value);
-        const int length = editing::digitCount(v | 1) + (plusSigns ? 1 : 0);
+        // Its digits counted by comparisons, fewer steps than the count of
+        // any value takes.
+        const int length =
+            1 + (v >= 10 ? 1 : 0) + (v >= 100 ? 1 : 0) + (v >= 1000 ? 1 : 0) + (plusSigns ? 1 : 0);
         if (length > w) [[unlikely]]
             return editing::asteriskField();
         char* start = editing::writeDigitsBefore(end, v);

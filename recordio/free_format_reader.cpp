@@ -76,26 +76,22 @@ std::int32_t FreeFormatReader::scanValues(const ItemDescriptor& item, char* elem
         const char* begin = bytes.data();
         const char* const end = begin + bytes.size();
         const char* p = begin;
-        // Takes the bytes before p (a source without a buffer has taken them).
-        auto take = [&] {
-            if (inPlace) source_->takeBuffered(static_cast<std::size_t>(p - begin));
-            begin = p;
-        };
-        // The value ends after the bytes before p.
-        auto finish = [&] {
-            take();
-            if (inPlace) ahead_ = std::string_view(p, static_cast<std::size_t>(end - p));
-            if (valueLength_ > 0) storeValue(item, element);
-        };
         if (inPlace && scanState_ == ScanState::plain && valueLength_ == 0 && !repeatSeen) {
             // Most values are an optional sign and digits, ended by a blank,
             // TAB, comma, slash or line end within the bytes: these are taken
             // at once, and, while they are integers of an item of 4-byte
             // integers, the elements after this one that begin with one.
-            std::int32_t taken = 0;
+            // Elements of the item still to be reached, and the next of them.
+            std::int32_t left = count;
+            char* target = element;
+            // Digits that give a 4-byte integer its value as they are looked
+            // through: up to nine (none for an element of another kind).
+            const std::size_t wordDigits = wordIntegers ? 9 : 0;
+            // The next value begins here, after the separator of the one before.
+            const char* next = p;
             for (;;) {
-                const char* q = p;
-                while (q < end && (*q == ' ' || *q == TAB)) ++q;
+                const char* q = next;
+                while (q < end && PLAIN_VALUE_END[static_cast<unsigned char>(*q)] == ' ') ++q;
                 const char* const start = q;
                 bool negative = false;
                 if (q < end && (*q == '+' || *q == '-')) {
@@ -107,63 +103,81 @@ std::int32_t FreeFormatReader::scanValues(const ItemDescriptor& item, char* elem
                 // the magnitude of a longer run is not used.
                 std::uint32_t magnitude = 0;
                 for (; q < end; ++q) {
-                    const auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(*q) - '0');
+                    const auto digit =
+                        static_cast<std::uint32_t>(static_cast<unsigned char>(*q) - '0');
                     if (digit > 9U) break;
                     magnitude = magnitude * 10U + digit;
                 }
                 const char ender = q < end ? PLAIN_VALUE_END[static_cast<unsigned char>(*q)] : '\0';
-                const std::ptrdiff_t length = q - start;
-                if (ender == '\0' || length == 0 || length > VALUE_TEXT_SIZE) {
-                    if (taken == 0) {
-                        // Scanned character by character, after the blanks before it.
-                        p = start;
-                        break;
-                    }
-                    // Left for the next element, from the separator before it.
-                    take();
-                    ahead_ = std::string_view(p, static_cast<std::size_t>(end - p));
-                    return taken;
-                }
-                // A line end counts as a blank and finishes its record, so
-                // that the statement's end does not skip it again.
                 const bool lineEnd = ender == '\n';
-                separator_ = lineEnd ? ' ' : ender;
-                recordDone_ = lineEnd;
-                const auto digitCount = static_cast<std::size_t>(q - digits);
-                if (wordIntegers && digitCount - 1 < 9) {
-                    // The value fits: nothing is left that could fail.
+                // A 4-byte integer that fits: nothing is left that could fail.
+                const bool stored =
+                    ender != '\0' && static_cast<std::size_t>(q - digits) - 1 < wordDigits;
+                if (stored) {
                     const auto value = static_cast<std::int32_t>(magnitude);
-                    storeBytes(element, negative ? -value : value);
-                    ++taken;
-                    element += stride;
+                    storeBytes(target, negative ? -value : value);
+                    target += stride;
+                    --left;
+                    if (left > 0 && (ender == ' ' || ender == ',')) {
+                        next = q + 1;
+                        continue;
+                    }
                 } else {
+                    const std::ptrdiff_t length = q - start;
+                    if (ender == '\0' || length == 0 || length > VALUE_TEXT_SIZE) {
+                        if (left == count) {
+                            // Scanned character by character, after the blanks before it.
+                            p = start;
+                            break;
+                        }
+                        // Left for the next element, from the separator before it.
+                        separator_ = PLAIN_VALUE_END[static_cast<unsigned char>(next[-1])];
+                        source_->takeBuffered(static_cast<std::size_t>(next - begin));
+                        ahead_ = std::string_view(next, static_cast<std::size_t>(end - next));
+                        return count - left;
+                    }
                     // Subtle: the text is kept before the rest of the record is
                     // skipped, which may refill the buffer it lies in.
                     source_->markField(start);
                     std::memcpy(valueText_, start, static_cast<std::size_t>(length));
                     valueLength_ = static_cast<std::int16_t>(length);
                 }
+                // The pass ends with this value. A line end counts as a blank
+                // and finishes its record, so that the statement's end does
+                // not skip it again.
+                separator_ = lineEnd ? ' ' : ender;
+                recordDone_ = lineEnd;
                 if (lineEnd) {
-                    // The pass ends with the record.
                     const auto before = static_cast<std::size_t>(q - begin);
                     if (!source_->takeRecordEnd(before)) {
                         source_->takeBuffered(before);
                         source_->skipRestOfRecord();
                     }
                 } else {
-                    p = q + 1;
-                    if (valueLength_ == 0 && taken < count && ender != '/') continue;
-                    take();
-                    ahead_ = std::string_view(p, static_cast<std::size_t>(end - p));
+                    source_->takeBuffered(static_cast<std::size_t>(q + 1 - begin));
+                    ahead_ = std::string_view(q + 1, static_cast<std::size_t>(end - q - 1));
                 }
-                if (valueLength_ == 0) return taken;
-                storeValue(item, element);
-                return taken + 1;
+                if (stored) return count - left;
+                storeValue(item, target);
+                return count - left + 1;
             }
         }
 
+        // The character scan's helpers are inlined where they are used: called,
+        // they would keep the scan's place in memory rather than in registers.
+        // Takes the bytes before p (a source without a buffer has taken them).
+        auto take = [&]() __attribute__((always_inline)) {
+            if (inPlace) source_->takeBuffered(static_cast<std::size_t>(p - begin));
+            begin = p;
+        };
+        // The value ends after the bytes before p.
+        auto finish = [&]() __attribute__((always_inline)) {
+            take();
+            if (inPlace) ahead_ = std::string_view(p, static_cast<std::size_t>(end - p));
+            if (valueLength_ > 0) storeValue(item, element);
+        };
         // Appends to the value, its characters taken first when it is too long.
-        auto append = [&](char ch) {
+        auto append = [&](char ch) __attribute__((always_inline)) {
             // A plain value's place is that of its first character.
             if (valueLength_ == 0 && scanState_ == ScanState::plain && inPlace) source_->markField(p - 1);
             if (valueLength_ >= VALUE_TEXT_SIZE) take();

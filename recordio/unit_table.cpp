@@ -1,6 +1,8 @@
 // Units: the console entries, finding a unit, opening with its device and same-file rules, the blank-name prompt, file buffers.
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -45,8 +47,28 @@ int openErrorNumber(int error) {
 }
 
 // The length of bytes[0, count) up to the end of its last CR LF, 0 for none.
+// Looked for from the end, eight bytes at a time while eight remain (the LFs
+// among them found at once), then byte by byte.
 long long lengthToLastLineEnd(const char* bytes, long long count) {
-    for (long long i = count; i >= 2; --i)
+    long long i = count;  // the bytes before i are still to be looked at
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t ONES = 0x0101010101010101U;
+        constexpr std::uint64_t LOW_BITS = 0x7F7F7F7F7F7F7F7FU;
+        for (; i >= 8; i -= 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes + i - 8, sizeof word);
+            const std::uint64_t x = word ^ (ONES * '\n');
+            // The high bit of each byte that is an LF, and of no other.
+            std::uint64_t lf = ~(((x & LOW_BITS) + LOW_BITS) | x | LOW_BITS);
+            while (lf != 0) {
+                const int top = 63 - std::countl_zero(lf);
+                const long long at = i - 8 + top / 8;
+                if (at >= 1 && bytes[at - 1] == '\r') return at + 1;
+                lf ^= std::uint64_t{1} << top;
+            }
+        }
+    }
+    for (; i >= 2; --i)
         if (bytes[i - 1] == '\n' && bytes[i - 2] == '\r') return i;
     return 0;
 }

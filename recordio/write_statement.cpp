@@ -42,12 +42,13 @@ void RecordWriter::clearRecord() {
 void RecordWriter::endOutputRecord(bool leftOpen) {
     const std::size_t size = static_cast<std::size_t>(recordLength_);
     const char* const marks = markLiterals_ ? storage_.marks.data() : nullptr;
-    if (copies_) [[unlikely]]
+    if (copies_)
         copies_->add(record_, marks, size, leftOpen);
     units_.writeRecord(*unit_, record_, size, leftOpen, sendsMarks_ ? marks : nullptr);
-    // Blank again, with the line end a file's record got after it; marks are
-    // set only while literals are marked, and cleared with their record.
-    const std::size_t used = std::min(size + 4, storage_.chars.size());
+    // Blank again, with the line end a file's record got after it (the
+    // storage holds recordRoom_ + 2 characters); marks are set only while
+    // literals are marked, and cleared with their record.
+    const std::size_t used = std::min(size + 4, static_cast<std::size_t>(recordRoom_) + 2);
     std::memset(record_, ' ', used);
     if (marks) [[unlikely]] {
         const std::vector<char>& kept = storage_.marks;
@@ -135,40 +136,51 @@ void FormattedWrite::editByOthers(const DataDescriptor* d, ElementType type, std
 // that the entry's handler of run-time errors leaves its loop as it is.
 template <std::size_t WIDTH>
 [[gnu::noinline]] void FormattedWrite::transfer(const ItemDescriptor* items, std::int32_t count) {
+    if constexpr (WIDTH == 1) {
+        // A single value, as most items of the report are: its descriptor
+        // and its field, with no further passes to take.
+        if (count == 1) [[likely]] {
+            const ItemDescriptor& item = items[0];
+            edit(interpreter_.next(*this), item.type, item.elementSize,
+                 static_cast<const char*>(item.address), 0, 1);
+            return;
+        }
+    }
     ElementType type[WIDTH];
     std::int32_t size[WIDTH];
-    const char* first[WIDTH];
+    // Each item's first element (for one item, its element i, advanced as i
+    // goes on).
+    const char* at[WIDTH];
     std::int64_t step[WIDTH];
     for (std::size_t k = 0; k < WIDTH; ++k) {
         type[k] = items[k].type;
         size[k] = items[k].elementSize;
-        first[k] = static_cast<const char*>(items[k].address);
+        at[k] = static_cast<const char*>(items[k].address);
         step[k] = items[k].step();
     }
     const DataDescriptor* d[WIDTH];
     for (std::int64_t i = 0; i < count;) {
         if constexpr (WIDTH == 1) {
-            // The descriptor for element i, and the further passes of its
-            // repeat count edited as one run.
+            // The descriptor for element i and the further passes of its
+            // repeat count taken at once (no text comes between them), the
+            // elements they serve edited as one run.
             d[0] = interpreter_.next(*this);
-            const char* const element = first[0] + i * step[0];
-            edit(d[0], type[0], size[0], element, step[0], 1);
-            const std::int64_t rest = interpreter_.takeRepeats(count - i - 1, 1, d);
-            if (rest > 0) [[unlikely]]
-                edit(d[0], type[0], size[0], element + step[0], step[0], rest);
-            i += 1 + rest;
+            const std::int64_t run = 1 + interpreter_.takeRepeats(count - i - 1, 1, d);
+            edit(d[0], type[0], size[0], at[0], step[0], run);
+            i += run;
+            at[0] += run * step[0];
         } else {
             // A descriptor for each item's element i, each element edited
             // before the next hand-out (which may place text).
             for (std::size_t k = 0; k < WIDTH; ++k) {
                 d[k] = interpreter_.next(*this);
-                edit(d[k], type[k], size[k], first[k] + i * step[k], step[k], 1);
+                edit(d[k], type[k], size[k], at[k] + i * step[k], step[k], 1);
             }
             // The passes that repeat the same descriptors, at once.
             const std::int64_t last = i + 1 + interpreter_.takeRepeats(count - i - 1, WIDTH, d);
             for (++i; i < last; ++i) {
                 for (std::size_t k = 0; k < WIDTH; ++k)
-                    edit(d[k], type[k], size[k], first[k] + i * step[k], step[k], 1);
+                    edit(d[k], type[k], size[k], at[k] + i * step[k], step[k], 1);
             }
         }
     }
@@ -181,8 +193,9 @@ void FormattedWrite::putInterleaved(const ItemDescriptor& first, const ItemDescr
     const ItemDescriptor both[] = {first, second};
     transfer<2>(both, pairs);
     // The rest of the longer one.
-    ItemDescriptor rest = first.count > second.count ? first : second;
-    if (rest.count <= pairs) return;
+    const ItemDescriptor& longer = first.count > second.count ? first : second;
+    if (longer.count <= pairs) return;
+    ItemDescriptor rest = longer;
     rest.address = static_cast<char*>(rest.address) + pairs * rest.step();
     rest.count -= pairs;
     putItem(rest);

@@ -72,22 +72,33 @@ protected:
         recordNext_ = end;
         if (end > recordLength_) recordLength_ = end;
     }
-    // size bytes from `from` (elsewhere than the record) to `to`: the short
+    // size bytes (at least one) from `from` (elsewhere than the record) to
+    // `to`: the shortest, the most usual, a byte at a time; the other short
     // texts of a format (up to 16 bytes) by two fixed-size copies that may
-    // overlap, longer ones by memcpy.
+    // overlap; longer ones by memcpy.
     static void copyBytes(char* to, const char* from, std::int64_t size) {
-        if (size >= 8 && size <= 16) {
-            std::memcpy(to, from, 8);
-            std::memcpy(to + size - 8, from + size - 8, 8);
-        } else if (size >= 4 && size < 8) {
+        if (size < 4) {
+            to[0] = from[0];
+            to[size - 1] = from[size - 1];
+            if (size == 3) to[1] = from[1];
+        } else if (size < 8) {
             std::memcpy(to, from, 4);
             std::memcpy(to + size - 4, from + size - 4, 4);
-        } else if (size < 4) {
-            to[0] = from[0];
-            to[size / 2] = from[size / 2];
-            to[size - 1] = from[size - 1];
+        } else if (size <= 16) {
+            std::memcpy(to, from, 8);
+            std::memcpy(to + size - 8, from + size - 8, 8);
         } else {
             std::memcpy(to, from, static_cast<std::size_t>(size));
+        }
+    }
+    // A field that does not fit: `size` asterisks, the narrow fields of a
+    // format (up to 16 columns) copied from a row of them.
+    [[gnu::noinline]] static void placeAsterisks(char* to, std::int64_t size) {
+        static constexpr char ASTERISKS[] = "****************";
+        if (size > 0 && size <= 16) {
+            copyBytes(to, ASTERISKS, size);
+        } else if (size > 16) {
+            std::memset(to, '*', static_cast<std::size_t>(size));
         }
     }
     void placeBlanks(std::int64_t count) {
@@ -109,20 +120,20 @@ protected:
         std::int64_t size = field.length;
         if (field.asterisks()) [[unlikely]] {
             size = w > 0 ? w : 0;
-            std::memset(record_ + recordNext_, '*', static_cast<std::size_t>(size));
+            placeAsterisks(record_ + recordNext_, size);
         } else {
             recordNext_ += field.leadingBlanks;
-            // Copied a character at a time: such texts are short (a flag,
-            // the text of NaN, an answer).
+            // Numbers are edited in place; other texts are copied a
+            // character at a time: they are short (a flag, the text of NaN,
+            // an answer).
             char* const at = record_ + recordNext_;
-            if (field.text != at)
+            if (field.text != at) [[unlikely]]
                 for (std::int64_t c = 0; c < size; ++c) at[c] = field.text[c];
         }
         if (markLiterals_) [[unlikely]]
             markPlaced(recordNext_, size, false);
         recordNext_ += size;
-        const std::int64_t placedTo = size > 0 ? recordNext_ : 0;
-        recordLength_ = std::max(recordLength_, placedTo);
+        if (size > 0 && recordNext_ > recordLength_) recordLength_ = recordNext_;
     }
     void growRecord(std::int64_t end);
     void markPlaced(std::int64_t at, std::int64_t size, bool fromLiteral);
@@ -206,7 +217,7 @@ private:
                 });
             return;
         }
-        if (code == EDIT_A && type == ElementType::character) [[likely]] {
+        if (code == EDIT_A && type == ElementType::character) {
             // The item's own characters, after their blanks: never asterisks.
             const std::int32_t w = d->w;
             for (std::int64_t j = 0; j < n; ++j, element += step)

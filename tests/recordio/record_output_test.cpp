@@ -17,6 +17,7 @@
 
 using namespace peltovar;
 using peltovar::testing::firstDifference;
+using peltovar::testing::repeated;
 using peltovar::testing::STOP_TAIL;
 
 namespace {
@@ -81,6 +82,14 @@ TEST(RecordOutput, CarriageControlOnTheConsole) {
         {"rule character", {{" a"}, {"\xC4\xC4\xC4"}}, "a\r\n\xC4\xC4"},
         {"empty record first", {{""}, {" b"}}, "\r\nb"},
         {"empty record", {{" a"}, {""}, {" c"}}, "a\r\n\r\nc"},
+        {"empty records past the console's collected block",
+         [] {
+             std::vector<ConsoleRecord> records{{" a"}};
+             records.resize(40001);
+             records.push_back({" z"});
+             return records;
+         }(),
+         "a" + repeated("\r\n", 40001) + "z"},
         {"left open", {{" Name? ", true}, {" next"}}, "Name?  next"},
         {"left open, then a control character", {{" Name? ", true}, {"0b"}}, "Name? 0b"},
         {"left open, then an empty record", {{" a", true}, {""}}, "a "},
@@ -304,6 +313,23 @@ TEST(RecordOutput, TabsAndPositionedWriting) {
         {"(A, T1, E10.3)", {"abcdefghijkl", 1234.5}, "[ab.123E+04kl]"},
         {"(A, T1, G10.3)", {"abcdefghijkl", 5.0}, "[ab5.00    kl]"},
         {"(A, T1, I2, F4.1)", {"abcdefgh", std::int32_t{123}, 1e9}, "[******gh]"},
+        // Literal text over characters written before, short or long.
+        {"(A, T2, 'x')", {"abcd"}, "[axcd]"},
+        {"(A, T2, 'xy')", {"abcd"}, "[axyd]"},
+        {"(A, T2, 'xyz')", {"abcde"}, "[axyze]"},
+        {"(A, T2, 'vwxyz')", {"abcdefg"}, "[avwxyzg]"},
+        {"(A, T2, 'opqrstuvwxyz')", {"abcdefghijklmn"}, "[aopqrstuvwxyzn]"},
+        {"(A, T2, 'jklmnopqrstuvwxyz')", {"abcdefghijklmnopqrs"}, "[ajklmnopqrstuvwxyzs]"},
+        // A field that does not fit is its own columns of asterisks, narrow or
+        // wide, and leaves the characters on either side as they are.
+        {"(A, T2, I1)", {"abc", std::int32_t{12}}, "[a*c]"},
+        {"(A, T2, I2)", {"abcd", std::int32_t{123}}, "[a**d]"},
+        {"(A, T2, I3)", {"abcde", std::int32_t{1234}}, "[a***e]"},
+        {"(A, T2, I5)", {"abcdefg", std::int32_t{-12345}}, "[a*****g]"},
+        {"(A, T2, F12.2)", {"abcdefghijklmn", 1e12}, "[a************n]"},
+        {"(A, T2, F16.2)", {"abcdefghijklmnopqr", 1e20}, "[a****************r]"},
+        {"(A, T2, F17.2)", {"abcdefghijklmnopqrs", 1e20}, "[a*****************s]"},
+        {"(A, T2, F40.2)", {std::string(42, 'x'), 1e40}, "[x" + std::string(40, '*') + "x]"},
     };
     for (const PositionedCase& c : cases) {
         SCOPED_TRACE(c.format);
