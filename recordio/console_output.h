@@ -37,13 +37,13 @@ public:
     // here or is left open: its first character is carriage control unless
     // it continues a record left open. `marks`, when given, flags the bytes
     // that came from the program's own literal text (translated from code
-    // page 437 on a UTF-8 terminal). `data` has room for a character after
-    // `size`, so that an empty record still has a first character to look at.
+    // page 437 on a UTF-8 terminal).
     void writeRecord(UnitEntry& entry, const char* data, std::size_t size, bool leftOpen,
                      const char* marks) {
-        // An empty record is one blank, whatever stands after it.
+        // An empty record is one blank; nothing after it is looked at.
         if (&entry == out_ && !writtenPerRecord_ && !leftOpen && !marks && !entry.noAdvance &&
-            entry.lineOpen && data[0] == ' ' && count_ + size + 2 <= collected_.size()) {
+            entry.lineOpen && (size == 0 || data[0] == ' ') &&
+            count_ + size + 2 <= collected_.size()) {
             // The usual record on a collected console: a new line, then its
             // text after the carriage control, as the general case writes it.
             const std::size_t text = size - (size > 0 ? 1 : 0);
