@@ -443,7 +443,10 @@ FormatInterpreter::Stop FormatInterpreter::scan(Actions& actions, bool finalScan
             // is no error number (and is skipped) leads past it, to the end.
             if (pc == program.size()) return stop(at, Stop::end);
             break;
-        default: break;
+        default:
+            // No instruction has the code.
+            checkInstructionCode(byte);
+            break;
         }
     }
 }
