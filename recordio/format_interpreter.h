@@ -194,6 +194,24 @@ public:
     template <class Actions>
     bool finalScan(Actions& actions) {
         if (passesLeft_ >= 2) return false;
+        // As most formats end: the last item was the last descriptor, or in
+        // the last pass of the innermost group, and the format's end comes
+        // right after it (or the group's close). The group is left and the
+        // scan stops at the end, as it would; the end's word is checked as
+        // the scan checks it.
+        {
+            const std::span<const std::uint8_t> program = program_;
+            std::size_t at = pc_;
+            const bool closes = depth_ > 0 && groups_[depth_ - 1].passes <= 1 &&
+                                at < program.size() && program[at] == GROUP_CLOSE;
+            if (closes) ++at;
+            if (at < program.size() && program[at] == FORMAT_END) {
+                decodeInstruction(program, at, FORMAT_END);
+                if (closes) --depth_;
+                pc_ = at;
+                return false;
+            }
+        }
         bool noAdvance = false;
         scan(actions, true, noAdvance);
         return noAdvance;
