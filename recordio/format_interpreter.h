@@ -199,15 +199,18 @@ public:
         // right after it (or the group's close). The group is left and the
         // scan stops at the end, as it would; the end's word is checked as
         // the scan checks it.
-        {
-            const std::span<const std::uint8_t> program = program_;
+        if (const std::span<const std::uint8_t> program = program_; pc_ < program.size()) {
             std::size_t at = pc_;
-            const bool closes = depth_ > 0 && groups_[depth_ - 1].passes <= 1 &&
-                                at < program.size() && program[at] == GROUP_CLOSE;
-            if (closes) ++at;
-            if (at < program.size() && program[at] == FORMAT_END) {
+            std::uint8_t byte = program[at];
+            int closes = 0;
+            if (byte == GROUP_CLOSE && depth_ > 0 && groups_[depth_ - 1].passes <= 1 &&
+                at + 1 < program.size()) {
+                closes = 1;
+                byte = program[++at];
+            }
+            if (byte == FORMAT_END) {
                 decodeInstruction(program, at, FORMAT_END);
-                if (closes) --depth_;
+                depth_ -= closes;
                 pc_ = at;
                 return false;
             }

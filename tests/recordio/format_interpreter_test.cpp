@@ -234,11 +234,12 @@ TEST(FormatInterpreter, TheFinalScan) {
         {"(2(I2,'b'))", 2, "I2 'b' I2 'b'"},
     });
     // The format's end after a group's last pass has its word checked as
-    // anywhere else.
+    // anywhere else; a program cut short after the group's close is caught.
     const struct {
         std::vector<std::uint8_t> program;
         const char* invariant;
     } brokenEnds[] = {
+        {{0x2E, 0x02, 0x48, 0x03, 0x1A}, "a format program ends with FORMAT_END or an error mark"},
         {{0x2E, 0x02, 0x48, 0x03, 0x1A, 0x1E, 0x00}, "a format program's last word lies inside it"},
         {{0x2E, 0x02, 0x48, 0x03, 0x1A, 0x1E, 0x09, 0x00},
          "a format's reversion point lies inside its program"},
