@@ -121,21 +121,25 @@ struct FormatInstruction {
 }
 
 // The instruction byte at `offset`, the first part of decoding an
-// instruction. A program that is cut short (the offset at its end) or that
-// holds a code outside the byte code is a broken invariant: every program
-// comes from the compiler.
+// instruction. A program that is cut short (the offset at its end) is a
+// broken invariant: every program comes from the compiler.
 [[gnu::always_inline]] constexpr std::uint8_t instructionByte(std::span<const std::uint8_t> bytes,
                                                               std::size_t offset) {
     PELTOVAR_ASSERT(offset < bytes.size(),
                     "a format program ends with FORMAT_END or an error mark");
-    const std::uint8_t byte = bytes[offset];
+    return bytes[offset];
+}
+
+// A code outside the byte code is a broken invariant as well. Who decodes
+// an instruction with its byte checks the code: the interpreter where its
+// dispatch finds no instruction of the code (a data descriptor's code is one).
+[[gnu::always_inline]] constexpr void checkInstructionCode(std::uint8_t byte) {
     PELTOVAR_ASSERT(isInstructionCode(byte & OPCODE_MASK),
                     "a format program holds only codes of the byte code");
-    return byte;
 }
 
 // The rest: decodes the instruction at `offset`, whose byte instructionByte
-// gave. Operands, text or a word running past the program's end, and a
+// gave and whose code is one of the byte code. Operands, text or a word running past the program's end, and a
 // reversion point before its start, are broken invariants too.
 [[gnu::always_inline]] constexpr FormatInstruction
 decodeInstruction(std::span<const std::uint8_t> bytes, std::size_t offset, std::uint8_t byte) {
@@ -178,10 +182,12 @@ decodeInstruction(std::span<const std::uint8_t> bytes, std::size_t offset, std::
     return ins;
 }
 
-// Decodes the instruction at `offset`: both parts above.
+// Decodes the instruction at `offset`: the parts above, the code checked.
 [[gnu::always_inline]] constexpr FormatInstruction
 decodeInstruction(std::span<const std::uint8_t> bytes, std::size_t offset) {
-    return decodeInstruction(bytes, offset, instructionByte(bytes, offset));
+    const std::uint8_t byte = instructionByte(bytes, offset);
+    checkInstructionCode(byte);
+    return decodeInstruction(bytes, offset, byte);
 }
 
 // Every instruction of a program from its first byte to its last, in order.

@@ -217,7 +217,37 @@ TEST(FormatInterpreter, TheFinalScan) {
         {"(I2,\\,'a')", 1, "I2 'a' \\"},
         {"(I2,\\,/)", 1, "I2 / \\"},
         {"(T5,TL2,TR3,4X)", 0, "T5 TL2 TR3 TR4"},
+        // The last item in the last pass of a group, the format's end after
+        // the group (or after the item): the scan stops there at once.
+        {"(I2)", 1, "I2"},
+        {"(2(I2))", 2, "I2*2"},
+        {"(I1,2(I2))", 3, "I1 I2*2"},
+        {"(I1,2(I2))", 5, "I1 I2*2 / I2*2"},
+        {"(2(F6.2,A))", 4, "F6.2 A F6.2 A"},
+        // Something else after the group's close, or passes of it left, or
+        // an outer group that goes on: the scan runs on.
+        {"(2(I2),'x')", 2, "I2*2 'x'"},
+        {"(2(I2),\\)", 2, "I2*2 \\"},
+        {"(3('a',I2))", 2, "'a' I2 'a' I2 'a'"},
+        {"(2('a',2(I2)))", 2, "'a' I2*2 'a'"},
+        {"(2(2(I2)),'x')", 4, "I2*4 'x'"},
+        {"(2(I2,'b'))", 2, "I2 'b' I2 'b'"},
     });
+    // The format's end after a group's last pass has its word checked as
+    // anywhere else; a program cut short after the group's close is caught.
+    const struct {
+        std::vector<std::uint8_t> program;
+        const char* invariant;
+    } brokenEnds[] = {
+        {{0x2E, 0x02, 0x48, 0x03, 0x1A}, "a format program ends with FORMAT_END or an error mark"},
+        {{0x2E, 0x02, 0x48, 0x03, 0x1A, 0x1E, 0x00}, "a format program's last word lies inside it"},
+        {{0x2E, 0x02, 0x48, 0x03, 0x1A, 0x1E, 0x09, 0x00},
+         "a format's reversion point lies inside its program"},
+    };
+    EXPECT_EQ(trace({0x2E, 0x02, 0x48, 0x03, 0x1A, 0x1E, 0x00, 0x00}, 2), "I3*2");
+    for (const auto& c : brokenEnds) {
+        EXPECT_DEATH(trace(c.program, 2), std::string("broken invariant: ") + c.invariant);
+    }
 }
 
 TEST(FormatInterpreter, ErrorMarks) {
