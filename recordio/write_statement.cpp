@@ -19,6 +19,18 @@ void RecordWriter::growRecord(std::int64_t end) {
     recordRoom_ = static_cast<std::int64_t>(chars.size()) - 2;
 }
 
+void RecordWriter::placeChars(const char* data, std::int64_t size, bool fromLiteral) {
+    if (size <= 0) return;
+    const std::int64_t end = recordNext_ + size;
+    if (end > recordRoom_) [[unlikely]]
+        growRecord(end);
+    copyBytes(record_ + recordNext_, data, size);
+    if (markLiterals_) [[unlikely]]
+        markPlaced(recordNext_, size, fromLiteral);
+    recordNext_ = end;
+    if (end > recordLength_) recordLength_ = end;
+}
+
 void RecordWriter::markPlaced(std::int64_t at, std::int64_t size, bool fromLiteral) {
     std::vector<char>& marks = storage_.marks;
     if (marks.size() < storage_.chars.size()) marks.resize(storage_.chars.size(), 0);
@@ -59,6 +71,15 @@ void RecordWriter::endOutputRecord(bool leftOpen) {
 }
 
 void RecordWriter::literal(const std::uint8_t* text, std::int32_t length) {
+    // The usual text of a format: up to 16 characters that fit in the record
+    // as it stands, not marked.
+    const std::int64_t end = recordNext_ + length;
+    if (length > 0 && length <= 16 && end <= recordRoom_ && !markLiterals_) [[likely]] {
+        copyBytes(record_ + recordNext_, reinterpret_cast<const char*>(text), length);
+        recordNext_ = end;
+        if (end > recordLength_) recordLength_ = end;
+        return;
+    }
     placeChars(reinterpret_cast<const char*>(text), length, true);
 }
 

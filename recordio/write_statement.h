@@ -61,17 +61,9 @@ protected:
             clearRecord();
     }
 
-    void placeChars(const char* data, std::int64_t size, bool fromLiteral = false) {
-        if (size <= 0) return;
-        const std::int64_t end = recordNext_ + size;
-        if (end > recordRoom_) [[unlikely]]
-            growRecord(end);
-        copyBytes(record_ + recordNext_, data, size);
-        if (markLiterals_) [[unlikely]]
-            markPlaced(recordNext_, size, fromLiteral);
-        recordNext_ = end;
-        if (end > recordLength_) recordLength_ = end;
-    }
+    // Out of line, so that the usual literal text, placed before it is
+    // called, saves no registers.
+    [[gnu::noinline]] void placeChars(const char* data, std::int64_t size, bool fromLiteral = false);
     // size bytes (at least one) from `from` (elsewhere than the record) to
     // `to`: the shortest, the most usual, a byte at a time; the other short
     // texts of a format (up to 16 bytes) by two fixed-size copies that may

@@ -320,6 +320,12 @@ TEST(RecordOutput, TabsAndPositionedWriting) {
         {"(A, T2, 'vwxyz')", {"abcdefg"}, "[avwxyzg]"},
         {"(A, T2, 'opqrstuvwxyz')", {"abcdefghijklmn"}, "[aopqrstuvwxyzn]"},
         {"(A, T2, 'jklmnopqrstuvwxyz')", {"abcdefghijklmnopqrs"}, "[ajklmnopqrstuvwxyzs]"},
+        // Literal text up to the end of the record's first storage, and past it
+        // (the storage grows for it).
+        {"(T1023,'xy')", {}, "[" + std::string(1022, ' ') + "xy]"},
+        {"(A, T1020, 'xyz')", {"ab"}, "[ab" + std::string(1017, ' ') + "xyz]"},
+        {"(T1010,'abcdefghijklmnopqrstuvwxyz')", {},
+         "[" + std::string(1009, ' ') + "abcdefghijklmnopqrstuvwxyz]"},
         // A field that does not fit is its own columns of asterisks, narrow or
         // wide, and leaves the characters on either side as they are.
         {"(A, T2, I1)", {"abc", std::int32_t{12}}, "[a*c]"},
