@@ -1,6 +1,7 @@
 // The records a group of write statements wrote to one unit, kept to be written to further units.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -21,8 +22,11 @@ struct CopiedRecords {
     // marked. `data` has room for two characters after the record, which
     // are kept with it: room for a file's line end.
     void add(const char* data, const char* recordMarks, std::size_t size, bool leftOpen) {
-        const std::size_t offset = chars.size();
-        chars.insert(chars.end(), data, data + size + 2);
+        const std::size_t offset = used;
+        used = offset + size + 2;
+        if (used > chars.size()) [[unlikely]]
+            chars.resize(std::max(used, 2 * chars.size()));
+        std::memcpy(chars.data() + offset, data, size + 2);
         if (recordMarks && size > 0) {
             marks.resize(offset + size + 2);
             std::memcpy(marks.data() + offset, recordMarks, size);
@@ -31,13 +35,16 @@ struct CopiedRecords {
         nextStartsStatement = false;
     }
     void clear() {
-        chars.clear();
+        used = 0;
         marks.clear();
         records.clear();
         nextStartsStatement = false;
     }
 
+    // The records' characters, [0, used); the storage beyond is kept for
+    // the next group.
     std::vector<char> chars;
+    std::size_t used = 0;
     std::vector<char> marks;
     std::vector<Record> records;
     bool nextStartsStatement = false;
