@@ -61,7 +61,13 @@ void RecordWriter::endOutputRecord(bool leftOpen) {
     // storage holds recordRoom_ + 2 characters); marks are set only while
     // literals are marked, and cleared with their record.
     const std::size_t used = std::min(size + 4, static_cast<std::size_t>(recordRoom_) + 2);
-    std::memset(record_, ' ', used);
+    // A record of the usual length: a fixed run of blanks, over blanks past
+    // its end (the storage is never shorter).
+    static_assert(OutputRecordStorage::INITIAL_SIZE >= USUAL_RECORD);
+    if (used <= USUAL_RECORD) [[likely]]
+        std::memset(record_, ' ', USUAL_RECORD);
+    else
+        std::memset(record_, ' ', used);
     if (marks) [[unlikely]] {
         const std::vector<char>& kept = storage_.marks;
         if (!kept.empty()) std::memset(storage_.marks.data(), 0, std::min(used, kept.size()));

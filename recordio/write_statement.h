@@ -127,6 +127,8 @@ protected:
         recordNext_ += size;
         if (size > 0 && recordNext_ > recordLength_) recordLength_ = recordNext_;
     }
+    // The characters blanked at once after a record of the usual length.
+    static constexpr std::size_t USUAL_RECORD = 80;
     void growRecord(std::int64_t end);
     void markPlaced(std::int64_t at, std::int64_t size, bool fromLiteral);
     void clearRecord();

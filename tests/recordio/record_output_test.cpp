@@ -304,6 +304,11 @@ TEST(RecordOutput, TabsAndPositionedWriting) {
         // Each record of the statement starts again at column 1.
         {"(A, TL3, A)", {"ab", "X", "cd", "Y"}, "[Xb][Yd]"},
         {"(I3, TL2, A / T2, A)", {std::int32_t{123}, "x", "y"}, "[1x3][ y]"},
+        // The next record starts blank where a move leaves a gap, after a
+        // short record or a long one.
+        {"(A / T10, 'x')", {"abcdefghijkl"}, "[abcdefghijkl][         x]"},
+        {"(A / T100, 'x')", {std::string(120, 'c')},
+         "[" + std::string(120, 'c') + "][" + std::string(99, ' ') + "x]"},
         // A field's leading blanks over characters written before leave them.
         {"(A, T1, I5)", {"abcdefg", std::int32_t{42}}, "[abc42fg]"},
         {"(A, T1, I5.3, I3.0)", {"abcdefghi", std::int32_t{-7}, std::int32_t{0}}, "[a-007fghi]"},
