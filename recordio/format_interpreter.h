@@ -132,8 +132,7 @@ public:
             ++progress_;
             return hand(decodeInstruction(program, at, byte));
         }
-        bool noAdvance = false;
-        return scan(actions, false, noAdvance) == Stop::descriptor ? inHand_ : nullptr;
+        return scan(actions, false) == Stop::descriptor ? inHand_ : nullptr;
     }
     // next() for a run of up to `most` items: the descriptor, and in `run`
     // how many of the items it serves (at least 1), as that many calls of
@@ -215,9 +214,9 @@ public:
                 return false;
             }
         }
-        bool noAdvance = false;
-        scan(actions, true, noAdvance);
-        return noAdvance;
+        noAdvanceSeen_ = false;
+        scan(actions, true);
+        return noAdvanceSeen_;
     }
 
     std::int32_t scaleFactor() const { return scale_; }
@@ -249,9 +248,10 @@ private:
         return inHand_;
     }
     // The control instructions up to the next descriptor, a colon of the
-    // final scan or the end.
+    // final scan or the end; the final scan notes a NO_ADVANCE it meets in
+    // noAdvanceSeen_.
     template <class Actions>
-    Stop scan(Actions& actions, bool finalScan, bool& noAdvanceSeen);
+    Stop scan(Actions& actions, bool finalScan);
     struct GroupEntry;
     // The moves of one pass of the group whose first instruction is at `pc`,
     // which is left after the group's close: for a pass that handed out
@@ -305,13 +305,14 @@ private:
     std::int32_t scale_;
     bool plusSigns_;
     bool blankZero_;
+    // Set by the final scan alone, as it starts.
+    bool noAdvanceSeen_;
 };
 
 // The scan is instantiated for each kind of actions: a statement's own are
 // then direct calls.
 template <class Actions>
-FormatInterpreter::Stop FormatInterpreter::scan(Actions& actions, bool finalScan,
-                                                bool& noAdvanceSeen) {
+FormatInterpreter::Stop FormatInterpreter::scan(Actions& actions, bool finalScan) {
     int reversions = 0;
     // The position and the counters are kept here during the scan and stored
     // when it stops; the program, which no action changes, is kept here too.
@@ -424,7 +425,7 @@ FormatInterpreter::Stop FormatInterpreter::scan(Actions& actions, bool finalScan
         case NO_ADVANCE:
             s = decodeInstruction(program, at, byte);
             pc = s.next;
-            if (finalScan) noAdvanceSeen = true;
+            if (finalScan) noAdvanceSeen_ = true;
             break;
         case TAB_TO:
             s = decodeInstruction(program, at, byte);
