@@ -330,6 +330,11 @@ FormatInterpreter::Stop FormatInterpreter::scan(Actions& actions, bool finalScan
         // its code known.
         const std::uint8_t byte = instructionByte(program, at);
         FormatInstruction s;
+        // Inlined into each case, so that the decoding knows the code.
+        auto decode = [&]() __attribute__((always_inline)) {
+            s = decodeInstruction(program, at, byte);
+            pc = s.next;
+        };
         switch (byte & OPCODE_MASK) {
         case EDIT_A:
         case EDIT_L:
@@ -339,32 +344,28 @@ FormatInterpreter::Stop FormatInterpreter::scan(Actions& actions, bool finalScan
         case EDIT_F:
         case EDIT_G:
         case EDIT_Z:
-            s = decodeInstruction(program, at, byte);
+            decode();
             if (finalScan) return stop(at, Stop::descriptor);
             progress_ = progress + 1;
             hand(s);
             return Stop::descriptor;
         case LITERAL:
-            s = decodeInstruction(program, at, byte);
-            pc = s.next;
+            decode();
             ++progress;
             actions.literal(program.data() + s.literalOffset,
                             static_cast<std::int32_t>(s.literalLength));
             break;
         case SCALE:
-            s = decodeInstruction(program, at, byte);
-            pc = s.next;
+            decode();
             scale_ = s.repeat;
             break;
         case GROUP_OPEN:
-            s = decodeInstruction(program, at, byte);
-            pc = s.next;
+            decode();
             if (depth_ >= MAX_GROUP_DEPTH + 1) actions.formatError(ERR_FORMAT_NESTING);
             groups_[depth_++] = GroupEntry{pc, s.repeat, progress, actions.tabPosition()};
             break;
         case GROUP_CLOSE:
-            s = decodeInstruction(program, at, byte);
-            pc = s.next;
+            decode();
             if (depth_ > 0) {
                 GroupEntry& g = groups_[depth_ - 1];
                 if (g.passes > 1 && g.progressMark == progress) {
@@ -392,59 +393,48 @@ FormatInterpreter::Stop FormatInterpreter::scan(Actions& actions, bool finalScan
             }
             break;
         case SLASH:
-            s = decodeInstruction(program, at, byte);
-            pc = s.next;
+            decode();
             ++progress;
             actions.newRecord();
             break;
         case COLON:
-            s = decodeInstruction(program, at, byte);
-            pc = s.next;
+            decode();
             if (finalScan) return stop(pc, Stop::colon);
             break;
         case SIGN_PLUS:
-            s = decodeInstruction(program, at, byte);
-            pc = s.next;
+            decode();
             plusSigns_ = true;
             break;
         case SIGN_DEFAULT:
-            s = decodeInstruction(program, at, byte);
-            pc = s.next;
+            decode();
             plusSigns_ = false;
             break;
         case BLANK_NULL:
-            s = decodeInstruction(program, at, byte);
-            pc = s.next;
+            decode();
             blankZero_ = false;
             break;
         case BLANK_ZERO:
-            s = decodeInstruction(program, at, byte);
-            pc = s.next;
+            decode();
             blankZero_ = true;
             break;
         case NO_ADVANCE:
-            s = decodeInstruction(program, at, byte);
-            pc = s.next;
+            decode();
             if (finalScan) noAdvanceSeen_ = true;
             break;
         case TAB_TO:
-            s = decodeInstruction(program, at, byte);
-            pc = s.next;
+            decode();
             actions.tabTo(s.descriptor.w);
             break;
         case TAB_LEFT:
-            s = decodeInstruction(program, at, byte);
-            pc = s.next;
+            decode();
             actions.tabLeft(s.descriptor.w);
             break;
         case TAB_RIGHT:
-            s = decodeInstruction(program, at, byte);
-            pc = s.next;
+            decode();
             actions.tabRight(s.descriptor.w);
             break;
         case FORMAT_END:
-            s = decodeInstruction(program, at, byte);
-            pc = s.next;
+            decode();
             // The end stays where it is until reverted.
             if (finalScan || !s.reverts) return stop(at, Stop::end);
             // Subtle: a second reversion within one hand-out means the reverted
@@ -456,8 +446,7 @@ FormatInterpreter::Stop FormatInterpreter::scan(Actions& actions, bool finalScan
             pc = s.reversionOffset;
             break;
         case FORMAT_ERROR:
-            s = decodeInstruction(program, at, byte);
-            pc = s.next;
+            decode();
             if (const int number = FORMAT_MARK_BASE + static_cast<int>(s.word);
                 number >= ERR_FORMAT_INTEGER_EXPECTED && number <= ERR_FORMAT_992)
                 actions.formatError(number);
