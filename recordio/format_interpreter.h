@@ -193,27 +193,6 @@ public:
     template <class Actions>
     bool finalScan(Actions& actions) {
         if (passesLeft_ >= 2) return false;
-        // As most formats end: the last item was the last descriptor, or in
-        // the last pass of the innermost group, and the format's end comes
-        // right after it (or the group's close). The group is left and the
-        // scan stops at the end, as it would; the end's word is checked as
-        // the scan checks it.
-        if (const std::span<const std::uint8_t> program = program_; pc_ < program.size()) {
-            std::size_t at = pc_;
-            std::uint8_t byte = program[at];
-            int closes = 0;
-            if (byte == GROUP_CLOSE && depth_ > 0 && groups_[depth_ - 1].passes <= 1 &&
-                at + 1 < program.size()) {
-                closes = 1;
-                byte = program[++at];
-            }
-            if (byte == FORMAT_END) {
-                decodeInstruction(program, at, FORMAT_END);
-                depth_ -= closes;
-                pc_ = at;
-                return false;
-            }
-        }
         noAdvanceSeen_ = false;
         scan(actions, true);
         return noAdvanceSeen_;
